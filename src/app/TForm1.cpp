@@ -9,10 +9,12 @@
 #include "notes/NoteNumbering.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/EditProtocol.h"
 #include "ui/LookupButton.h"
 #include "users/Rights.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
 #include <QLineEdit>
@@ -23,15 +25,6 @@
 #include <QTreeWidget>
 
 namespace app {
-
-namespace {
-
-// The header fields and the customer column each shows.
-const QList<std::pair<const char*, const char*>> kHeaderFields = {
-    {"custname", "客户名称"}, {"shdz", "送货地址"}, {"lxdh", "联系电话"},   {"shcp", "送货车牌"},
-    {"kdr", "开单人员"},      {"ywy", "业务员"},    {"fhedit", "发货方式"}, {"bz", "备注"}};
-
-}  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), hub_(new data::DataHub(this)) {
     setObjectName(QStringLiteral("TForm1"));
@@ -70,13 +63,6 @@ void TForm1::connectLayout() {
     // kp: a date picked by the user writes the date text; kp set from code leaves kpdate alone.
     connect(kp_, &ui::DateButton::chosen, this, [this](const QDate&) { writeDeliveryDateText(); });
 
-    data::Dataset* customer = hub_->sele_qry;
-    connect(customer, &data::Dataset::opened, this, &TForm1::showCustomerHeader);
-    connect(customer, &data::Dataset::closed, this, &TForm1::showCustomerHeader);
-    connect(customer, &data::Dataset::currentRowChanged, this, &TForm1::showCustomerHeader);
-    connect(customer, &data::Dataset::fieldChanged, this, &TForm1::showCustomerHeader);
-    connect(customer, &data::Dataset::posted, this, &TForm1::showCustomerHeader);
-
     data::Dataset* list = hub_->seledt_qry;
     for (auto signal : {&data::Dataset::opened, &data::Dataset::closed, &data::Dataset::removed})
         connect(list, signal, this, &TForm1::updateAmountInWords);
@@ -93,6 +79,12 @@ void TForm1::registerWindow(const QString& className, QDialog* window) {
 
 QDialog* TForm1::window(const QString& className) const {
     return windows_.value(className).data();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Whatever any window still holds unsaved is asked about once; Cancel keeps the program open.
+    if (hub_ && !ui::settleBeforeClosing(findChildren<data::Dataset*>())) return event->ignore();
+    QMainWindow::closeEvent(event);
 }
 
 int TForm1::showModal(QDialog* w) {
@@ -172,16 +164,6 @@ void TForm1::updateAmountInWords() {
         for (int r = 0; r < list->count(); ++r)
             total += data::Money::fromVariant(list->value(r, QStringLiteral("金额")));
     jedx_->setText(notes::AmountInWordsText(total));
-}
-
-void TForm1::showCustomerHeader() {
-    const data::Dataset* customer = hub_->sele_qry;
-    const bool onRow = customer->isOpen() && customer->currentRow() >= 0;
-    for (const auto& [name, field] : kHeaderFields) {
-        QLineEdit* e = headerEdit(QString::fromLatin1(name));
-        const QString text = onRow ? customer->text(QString::fromUtf8(field)) : QString();
-        if (e && e->text() != text) e->setText(text);  // an unchanged text keeps the cursor where it is
-    }
 }
 
 QLineEdit* TForm1::headerEdit(const QString& objectName) const {

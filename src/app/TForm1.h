@@ -34,7 +34,7 @@ class TAboutForm;
 // The main window and the owner of the data hub. Its controls carry these objectNames:
 //
 // left panel `leftpan` (225 px): tree `trv`; buttons `tjBtn` "&F同级", `cjBtn` "&N次级", `gmBtn` "&C改名",
-//   `scBtn` "&L删除".
+//   `scBtn` "&D删除".
 // page control `pgc`: tab 0 "客户送货清单" (`entrytab`), tab 1 "客户送货单" (`listtab`).
 // bar on the tab row `tabbar` (x = 637): `jhrkBtn` "进货入库&J" (menu `jhMenu`), `tjbbBtn` "统计报表 &R"
 //   (menu `tjMenu`), `xtBtn` "系统 &S" (menu `PopupMenu3`), `gbBtn` "关闭 &X".
@@ -82,8 +82,6 @@ class TForm1 : public QMainWindow {
     void writeDeliveryDateText();
     // jedx: "人民币" + the delivery list's 金额 total in capital numerals.
     void updateAmountInWords();
-    // The header fields show the selected customer's row of sele_qry.
-    void showCustomerHeader();
 
     // The hook that builds the customer tree and selects its first leaf (start-up steps 4 to 6).
     // Set by the customers subsystem; without it the tree stays empty.
@@ -137,6 +135,10 @@ class TForm1 : public QMainWindow {
     void startCalculator();        // "计算器"
     void openAbout();              // "关于": TAboutForm
 
+  protected:
+    // Closing with unsaved work in any window asks once (Yes stores, No drops, Cancel stays).
+    void closeEvent(QCloseEvent* event) override;
+
   signals:
     // After a successful login and the start-up steps.
     void startedUp();
@@ -160,7 +162,7 @@ class TForm1 : public QMainWindow {
     QPushButton* tjBtn_ = nullptr;  // "&F同级"
     QPushButton* cjBtn_ = nullptr;  // "&N次级"
     QPushButton* gmBtn_ = nullptr;  // "&C改名"
-    QPushButton* scBtn_ = nullptr;  // "&L删除"
+    QPushButton* scBtn_ = nullptr;  // "&D删除"
     QTabWidget* pgc_ = nullptr;
     QWidget* tabbar_ = nullptr;  // the four buttons lying on the tab row
     QPushButton* jhrkBtn_ = nullptr;

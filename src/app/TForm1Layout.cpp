@@ -195,7 +195,7 @@ QWidget* TForm1::buildLeftPanel() {
     tjBtn_ = button("tjBtn", QStringLiteral("&F同级"), panel);
     cjBtn_ = button("cjBtn", QStringLiteral("&N次级"), panel);
     gmBtn_ = button("gmBtn", QStringLiteral("&C改名"), panel);
-    scBtn_ = button("scBtn", QStringLiteral("&L删除"), panel);
+    scBtn_ = button("scBtn", QStringLiteral("&D删除"), panel);
     buttons->addWidget(tjBtn_, 0, 0);
     buttons->addWidget(cjBtn_, 0, 1);
     buttons->addWidget(gmBtn_, 1, 0);

@@ -37,7 +37,7 @@ class CustomerTreeController : public QObject {
     void addSameLevel();     // "&F同级"
     void addOneLevelDown();  // "&N次级"
     void renameSelected();   // "&C改名"
-    void deleteSelected();   // "&L删除"
+    void deleteSelected();   // "&D删除"
 
     // Drag and drop: whether dragged may be dropped on target (not on itself nor below itself), and
     // the drop itself (the row moves under target, the node with its subtree becomes target's first

@@ -81,9 +81,10 @@ DeliveryListController::DeliveryListController(ui::DataGrid* hgrid, QLineEdit* j
         if (field.compare(kGoodsCode, Qt::CaseInsensitive) == 0) openPicker(row);
     });
     connect(list, &data::Dataset::fieldChanged, this, &DeliveryListController::fieldChanged);
-    connect(list, &data::Dataset::stateChanged, this, [this](data::Dataset::State s) {
-        if (s == data::Dataset::State::Insert) claimNewRow();
-    });
+    // Every row added to the list, whichever way, belongs to the customer shown; with no customer
+    // shown the list takes no rows.
+    list->onNewRecord = [this] { claimNewRow(); };
+    list->setEditableWhen([this] { return hasCustomer(); });
     // The words follow every change of the list's rows, whoever makes it.
     const auto follow = [this] { updateTotal(); };
     connect(list, &QAbstractItemModel::modelReset, this, follow);
@@ -92,19 +93,6 @@ DeliveryListController::DeliveryListController(ui::DataGrid* hgrid, QLineEdit* j
     connect(list, &QAbstractItemModel::dataChanged, this, follow);
     connect(list, &data::Dataset::currentRowChanged, this, follow);
 
-    // An appended row nobody typed into is dropped on leaving it rather than stored as an empty line.
-    // So is one that belongs to nobody (added while no customer was shown): nobody's list would show it.
-    list->onLeaveModifiedRow = [list] {
-        if (list->state() != data::Dataset::State::Insert) return true;
-        if (list->field(kCustomerName).isNull()) return false;
-        for (const QString& f : list->fieldNames()) {
-            if (f.compare(kCustomerName, Qt::CaseInsensitive) == 0 ||
-                f.compare(kPsid, Qt::CaseInsensitive) == 0)
-                continue;
-            if (!list->field(f).isNull()) return true;
-        }
-        return false;
-    };
     updateTotal();
 }
 
@@ -113,7 +101,6 @@ bool DeliveryListController::hasCustomer() const {
 }
 
 void DeliveryListController::claimNewRow() {
-    // Every row added to the list, whichever way, belongs to the customer shown.
     data::Dataset* list = hub_.seledt_qry;
     if (!hasCustomer()) return;
     if (list->field(kCustomerName).isNull())

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -21,6 +22,74 @@ QString quoted(const QString& identifier) {
 
 Dataset::Dataset(const QString& name, QObject* parent) : QAbstractTableModel(parent), name_(name) {
     setObjectName(name);
+    // The derived read-only state follows everything the rule may look at.
+    for (auto signal : {&Dataset::opened, &Dataset::closed, &Dataset::removed})
+        connect(this, signal, this, &Dataset::recheckEditable);
+    connect(this, &Dataset::posted, this, &Dataset::recheckEditable);
+    connect(this, &Dataset::currentRowChanged, this, &Dataset::recheckEditable);
+    connect(this, &Dataset::stateChanged, this, &Dataset::recheckEditable);
+    editable_ = !isReadOnly();
+}
+
+// --- the edit protocol ---------------------------------------------------------------------------------
+
+void Dataset::addEditor(QObject* control, std::function<bool()> handOver) {
+    removeEditor(control);
+    editors_.append({control, std::move(handOver)});
+    connect(control, &QObject::destroyed, this, [this, control] { removeEditor(control); });
+}
+
+void Dataset::removeEditor(QObject* control) {
+    editors_.removeIf([control](const Editor& e) { return e.control == control; });
+}
+
+bool Dataset::updateRecord() {
+    // A control handing over may move the row, which asks the controls again: they are handing over.
+    if (updating_) return true;
+    updating_ = true;
+    bool accepted = true;
+    const QList<Editor> editors = editors_;
+    try {
+        for (const Editor& e : editors)
+            if (!e.handOver()) accepted = false;
+    } catch (...) {
+        updating_ = false;
+        throw;
+    }
+    updating_ = false;
+    return accepted;
+}
+
+bool Dataset::checkBrowseMode() {
+    if (!updateRecord()) return false;
+    if (isUntouchedInsert())
+        cancel();
+    else if (isModified())
+        post();
+    return true;
+}
+
+// --- read-only state -------------------------------------------------------------------------------------
+
+void Dataset::setReadOnly(bool ro) {
+    readOnly_ = ro;
+    recheckEditable();
+}
+
+void Dataset::setEditableWhen(std::function<bool()> rule) {
+    editableRule_ = std::move(rule);
+    recheckEditable();
+}
+
+bool Dataset::isReadOnly() const {
+    return readOnly_ || table_.isEmpty() || (editableRule_ && !editableRule_());
+}
+
+void Dataset::recheckEditable() {
+    const bool editable = !isReadOnly();
+    if (editable == editable_) return;
+    editable_ = editable;
+    emit editableChanged(editable);
 }
 
 void Dataset::setStatement(const QStringList& lines) {
@@ -42,16 +111,21 @@ void Dataset::setUpdateTable(const QString& table, const QString& keyField) {
     table_ = table;
     keyField_ = keyField;
     numeric_.clear();
+    recheckEditable();
 }
 
 void Dataset::setMaster(Dataset* master, const QString& masterField, const QString& param) {
     auto follow = [this, master, masterField, param] {
         if (!isOpen()) return;
-        postIfModified();
+        checkBrowseMode();
         setParam(param, master->field(masterField));
         requery();
     };
     connect(master, &Dataset::currentRowChanged, this, follow);
+    // An editability rule may look at the master's row (a note's lines follow the note's status).
+    connect(master, &Dataset::posted, this, &Dataset::recheckEditable);
+    connect(master, &Dataset::fieldChanged, this, &Dataset::recheckEditable);
+    connect(master, &Dataset::opened, this, &Dataset::recheckEditable);
     connect(master, &Dataset::closed, this, [this] {
         if (isOpen()) close();
     });
@@ -209,6 +283,7 @@ void Dataset::close() {
 
 void Dataset::refresh() {
     if (!isOpen()) return open();
+    checkBrowseMode();
     const QVariant key = keyField_.isEmpty() ? QVariant() : field(keyField_);
     const int oldRow = current_;
     if (masterParam_) masterParam_();
@@ -228,6 +303,7 @@ void Dataset::refresh() {
 }
 
 void Dataset::requery() {
+    if (isOpen()) checkBrowseMode();
     if (masterParam_) masterParam_();
     load();
     current_ = rows_.isEmpty() ? -1 : 0;
@@ -301,7 +377,7 @@ int compareValues(const QVariant& a, const QVariant& b) {
 void Dataset::sortRows(const QString& field, Qt::SortOrder order) {
     const int c = fieldIndex(field);
     if (c < 0 || rows_.size() < 2) return;
-    postIfModified();
+    checkBrowseMode();
     fetchAllRows();
     QVector<int> order_(rows_.size());
     for (int i = 0; i < order_.size(); ++i) order_[i] = i;
@@ -330,8 +406,9 @@ void Dataset::sortRows(const QString& field, Qt::SortOrder order) {
 bool Dataset::setCurrentRow(int row) {
     if (row < 0 || row >= rows_.size()) return false;
     if (row == current_ && !(state_ == State::Insert && row != int(rows_.size()) - 1)) return true;
+    if (!updateRecord()) return false;
     if (isModified()) {
-        const bool keep = onLeaveModifiedRow ? onLeaveModifiedRow() : true;
+        const bool keep = !isUntouchedInsert() && (onLeaveModifiedRow ? onLeaveModifiedRow() : true);
         if (keep) post();
         else cancel();
         if (row >= rows_.size()) row = int(rows_.size()) - 1;
@@ -375,17 +452,20 @@ void Dataset::edit() {
 
 void Dataset::append(const QVariantMap& values) {
     if (state_ == State::Closed) throw DbError(QStringLiteral("数据集 %1 没有打开").arg(name_));
-    postIfModified();
+    checkBrowseMode();
     const int row = int(rows_.size());
     beginInsertRows({}, row, row);
     rows_ << QVector<QVariant>(fields_.size());
     endInsertRows();
     dirty_.clear();
+    touched_.clear();
     original_.clear();
     current_ = row;
+    QScopedValueRollback defaults(fillingDefaults_, true);
     setState(State::Insert);
     emit currentRowChanged(current_);
     for (auto it = values.cbegin(); it != values.cend(); ++it) setField(it.key(), it.value());
+    if (onNewRecord) onNewRecord();
 }
 
 void Dataset::setField(const QString& name, const QVariant& v) {
@@ -396,6 +476,7 @@ void Dataset::setField(const QString& name, const QVariant& v) {
     fetchRows(current_);
     rows_[current_][c] = v;
     dirty_.insert(c);
+    if (state_ == State::Insert && !fillingDefaults_) touched_.insert(c);
     emit dataChanged(index(current_, c), index(current_, c));
     emit fieldChanged(current_, fields_[c]);
 }
@@ -448,6 +529,7 @@ void Dataset::post() {
         }
     }
     dirty_.clear();
+    touched_.clear();
     original_.clear();
     setState(State::Browse);
     emit posted(row);
@@ -459,6 +541,7 @@ void Dataset::cancel() {
         // Out of Insert before the row goes, so that a view moving its current row while the row is
         // removed cannot post the row being dropped.
         dirty_.clear();
+        touched_.clear();
         state_ = State::Browse;
         beginRemoveRows({}, row, row);
         rows_.removeAt(row);
@@ -496,10 +579,6 @@ void Dataset::remove() {
     endRemoveRows();
     emit removed();
     emit currentRowChanged(current_);
-}
-
-void Dataset::postIfModified() {
-    if (isModified()) post();
 }
 
 int Dataset::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }

@@ -101,11 +101,37 @@ public:
     void remove();  // deletes the current row by key
 
     // Asked before the current row changes while a change is pending: return true to post it, false
-    // to drop it. Unset: post. (Windows ask "您修改了这笔记录,要保存吗?" here.)
+    // to drop it. Unset: post. (Windows ask "您修改了这笔记录,要保存吗?" here.) A new row nobody typed
+    // into is dropped without asking.
     std::function<bool()> onLeaveModifiedRow;
-    // Read-only datasets refuse setData from views.
-    void setReadOnly(bool ro) { readOnly_ = ro; }
-    bool isReadOnly() const { return readOnly_ || table_.isEmpty(); }
+    // Fills a new row with its defaults, right after append(): fields set here, like the values given
+    // to append(), do not count as typed (an untouched new row is dropped, not stored).
+    std::function<void()> onNewRecord;
+    // A new row whose fields are all still the defaults it was given.
+    bool isUntouchedInsert() const { return state_ == State::Insert && touched_.isEmpty(); }
+
+    // --- the edit protocol -----------------------------------------------------------------------
+    // A control attached to this dataset that may show a value not handed over yet (an open cell
+    // editor, an edit bound to a field). handOver writes it into the dataset and returns true, or
+    // returns false when the value is refused (the control has told the user and keeps the focus).
+    // The link goes with the control.
+    void addEditor(QObject* control, std::function<bool()> handOver);
+    void removeEditor(QObject* control);
+    // Every attached control hands over what it shows. False when one refused.
+    bool updateRecord();
+    // updateRecord(), then an untouched new row is dropped and a changed row posted. False when a
+    // control refused its value (nothing is posted then). Throws DbError when the post fails. Every
+    // action that reads, moves, prints or closes calls this first (re-reading and moving do it).
+    bool checkBrowseMode();
+
+    // --- read-only state ---------------------------------------------------------------------------
+    // Read-only datasets refuse setData from views. The state is derived: the flag, no update table,
+    // or the rule (e.g. "the note is unprinted") saying no; the rule is asked again whenever the
+    // current row, the state, the rows or the master's row change, and editableChanged tells.
+    void setReadOnly(bool ro);
+    void setEditableWhen(std::function<bool()> rule);
+    bool isReadOnly() const;
+    void recheckEditable();  // after something the rule depends on changed elsewhere
 
     // --- model ---------------------------------------------------------------------------------------
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -123,6 +149,7 @@ signals:
     void stateChanged(data::Dataset::State state);
     void posted(int row);                // after a row was written
     void removed();                      // after a row was deleted
+    void editableChanged(bool editable);  // the derived read-only state turned
 
 private:
     void load();
@@ -133,7 +160,6 @@ private:
     QVariant unreadKey(int row) const;  // keyed loading: the key of a row not read yet
     void dropKeyOf(int row);            // keyed loading: a row goes
     void setState(State s);
-    void postIfModified();
     QVariantMap columnsOfRow(int row) const;
 
     QString name_;
@@ -147,6 +173,16 @@ private:
     QVector<qint64> keys_;  // keys given to openWithKeys, by row (rows appended later have none)
     QVector<QVariant> original_;  // the row as it was before editing (Edit state)
     QSet<int> dirty_;             // columns changed in the pending row
+    QSet<int> touched_;           // columns of a new row changed after its defaults
+    bool fillingDefaults_ = false;
+    struct Editor {
+        QObject* control;
+        std::function<bool()> handOver;
+    };
+    QList<Editor> editors_;
+    bool updating_ = false;  // the editors are handing over
+    std::function<bool()> editableRule_;
+    bool editable_ = false;  // the derived state last told
     int current_ = -1;
     State state_ = State::Closed;
     bool readOnly_ = false;

@@ -6,10 +6,10 @@
 #include "notes/AmountInWords.h"
 #include "notes/Issuing.h"
 #include "ui/Dialogs.h"
+#include "ui/EditProtocol.h"
 #include "users/Rights.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QLineEdit>
 
 namespace notes {
@@ -22,39 +22,16 @@ QString textOf(QLineEdit* e) {
 
 IssueController::IssueController(data::DataHub& hub, const IssueWidgets& widgets, QObject* parent)
     : QObject(parent), hub_(hub), w_(widgets) {
-    // The header fields are the customer's standing delivery details: typing (or a value taken from
-    // a lookup) edits the customer record, leaving the field saves it.
+    // The header fields are the customer's standing delivery details: they show the selected
+    // customer and typing (or a value taken from a drop-down) edits the customer record.
     const std::pair<QLineEdit*, const char*> fields[] = {
-        {w_.shdz, "送货地址"}, {w_.lxdh, "联系电话"},   {w_.shcp, "送货车牌"}, {w_.kdr, "开单人员"},
-        {w_.ywy, "业务员"},    {w_.fhedit, "发货方式"}, {w_.bz, "备注"},
+        {w_.custname, "客户名称"}, {w_.shdz, "送货地址"}, {w_.lxdh, "联系电话"},   {w_.shcp, "送货车牌"},
+        {w_.kdr, "开单人员"},      {w_.ywy, "业务员"},    {w_.fhedit, "发货方式"}, {w_.bz, "备注"},
     };
-    for (const auto& [edit, field] : fields) {
-        if (!edit) continue;
-        const QString name = QString::fromUtf8(field);
-        connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& text) {
-            data::Dataset* customer = hub_.sele_qry;
-            if (!customer->isOpen() || customer->currentRow() < 0) return;
-            try {
-                customer->setField(name, text);
-            } catch (const data::DbError& e) {
-                ui::dialogs().error(e.text());
-            }
-        });
-        edit->installEventFilter(this);
-    }
+    for (const auto& [edit, field] : fields)
+        if (edit) ui::bindField(edit, hub_.sele_qry, QString::fromUtf8(field));
     if (w_.printNow) connect(w_.printNow, &QAbstractButton::clicked, this, &IssueController::printNow);
     if (w_.printLater) connect(w_.printLater, &QAbstractButton::clicked, this, &IssueController::printLater);
-}
-
-bool IssueController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && hub_.sele_qry->isModified()) {
-        try {
-            hub_.sele_qry->post();
-        } catch (const data::DbError& e) {
-            ui::dialogs().error(e.text());
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void IssueController::printNow() {
@@ -69,10 +46,9 @@ void IssueController::issue(bool now) {
     const QString customer = textOf(w_.custname);
     data::Dataset* list = hub_.seledt_qry;
     QList<QVariantMap> rows;
+    // What the header fields and an open cell still show goes into the customer and the list first.
+    if (!ui::settle({hub_.sele_qry, list})) return;
     try {
-        // The customer record may be in editing from the header fields; the list from the grid.
-        if (hub_.sele_qry->isModified()) hub_.sele_qry->post();
-        if (list->isModified()) list->post();
         rows = rowsToDeliver(hub_.cnn, customer, mode);
         if (rows.isEmpty()) {
             ui::dialogs().warn(QStringLiteral("送货数量不能为零!"));

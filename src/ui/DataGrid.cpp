@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
@@ -145,11 +146,75 @@ class DataGrid::Impl : public QObject {
         const int s = columnOf(sortField);
         h->setSortIndicatorShown(s >= 0);
         if (s >= 0) h->setSortIndicator(s, sortOrder);
-        q->view_->setEditTriggers(
-            gridReadOnly() ? QAbstractItemView::NoEditTriggers
-                           : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        applyEditability();
         footerChanged();
+    }
+
+    // Edit triggers follow the dataset's derived read-only state. No delayed edit on a click into the
+    // current row: it would open a second editor over the digits being typed right after the click.
+    void applyEditability() {
+        q->view_->setEditTriggers(gridReadOnly() ? QAbstractItemView::NoEditTriggers
+                                                 : QAbstractItemView::DoubleClicked |
+                                                       QAbstractItemView::EditKeyPressed |
+                                                       QAbstractItemView::AnyKeyPressed);
+        if (gridReadOnly())
+            if (QWidget* editor = openEditor()) emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        q->view_->viewport()->update();
+    }
+
+    QWidget* openEditor() const {
+        const QModelIndex idx = q->view_->currentIndex();
+        return idx.isValid() ? q->view_->indexWidget(idx) : nullptr;
+    }
+
+    // Why the text typed into a cell cannot be taken (empty: it can).
+    QString refusalOf(int col, const QString& text) const {
+        if (!ds() || col < 0 || col >= cols().size() || !ds()->isNumericField(cols()[col].field)) return {};
+        const QString t = text.trimmed();
+        if (t.isEmpty()) return {};
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (ok && std::isfinite(d)) return {};
+        return QStringLiteral("“%1”不是有效的数字，请重新输入。").arg(t);
+    }
+
+    // An editor whose text is refused stays open with the focus and its text selected for
+    // correction; the user is told once per text.
+    bool acceptEditorText(QWidget* editor) {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line) return true;
+        const QString refusal = refusalOf(q->view_->currentIndex().column(), line->text());
+        if (refusal.isEmpty()) return true;
+        if (line->property("refusedText").toString() != line->text()) {
+            line->setProperty("refusedText", line->text());
+            dialogs().warn(refusal);
+        }
+        line->setFocus();
+        line->selectAll();
+        return false;
+    }
+
+    // The grid's part of the edit protocol: an open cell editor hands its text to the dataset.
+    bool handOver() {
+        if (inSetData) return true;  // the editor is being committed right now
+        QWidget* editor = openEditor();
+        if (!editor) return true;
+        if (!acceptEditorText(editor)) return false;
+        refused = false;
+        emit delegate->commitData(editor);
+        if (refused) return false;
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+
+    bool settle() {
+        if (!ds()) return true;
+        try {
+            return ds()->checkBrowseMode();
+        } catch (const data::DbError& e) {
+            dialogs().error(e.text());
+            return false;
+        }
     }
 
     QColor background(int row, int col) const {
@@ -234,17 +299,6 @@ class DataGrid::Impl : public QObject {
         return true;
     }
 
-    bool postPending() {
-        if (!ds() || !ds()->isModified()) return true;
-        try {
-            ds()->post();
-            return true;
-        } catch (const data::DbError& e) {
-            dialogs().error(e.text());
-            return false;
-        }
-    }
-
     bool setCell(const QModelIndex& idx, const QVariant& value) {
         if (inSetData) return false;
         QScopedValueRollback guard(inSetData, true);
@@ -253,15 +307,13 @@ class DataGrid::Impl : public QObject {
         const QString field = cols()[idx.column()].field;
         QVariant v = value;
         if (ds()->isNumericField(field)) {
-            const QString t = value.toString().trimmed();
-            bool ok = t.isEmpty();
-            if (!ok) ok = std::isfinite(t.toDouble(&ok)) && ok;
-            if (!ok) {
+            const QString refusal = refusalOf(idx.column(), value.toString());
+            if (!refusal.isEmpty()) {
                 refused = true;
-                dialogs().warn(QStringLiteral("“%1”不是有效的数字，请重新输入。").arg(t));
+                dialogs().warn(refusal);
                 return false;
             }
-            v = t;
+            v = value.toString().trimmed();
         }
         const QVariant before = ds()->value(idx.row(), field);
         bool done = false;
@@ -298,7 +350,7 @@ class DataGrid::Impl : public QObject {
                 if (row + 1 < ds()->count())
                     moveTo(row + 1, col);
                 else
-                    postPending();  // the last row stays, but its change is saved
+                    settle();  // the last row stays, but its change is saved
                 return;
             case EnterAction::NextColumn: {
                 const bool anyEditable = firstVisibleColumn(true) >= 0 && editable(firstVisibleColumn(true));
@@ -317,7 +369,8 @@ class DataGrid::Impl : public QObject {
     bool appendOnDown() {
         if (!appendValues || gridReadOnly() || !ds()->isOpen()) return false;
         if (ds()->count() > 0 && ds()->currentRow() < ds()->count() - 1) return false;
-        if (ds()->state() == data::Dataset::State::Insert) return true;
+        // A new row nobody typed into stays the one to type; a filled one is stored first.
+        if (ds()->isUntouchedInsert() || !settle()) return true;
         const int col = currentColumn();
         try {
             ds()->append(appendValues());
@@ -363,11 +416,17 @@ class DataGrid::Impl : public QObject {
         applyColumns();
     }
 
+    QPointer<data::Dataset> linked;  // the dataset this grid is an attached editor of
+
     void connectDataset() {
         for (const auto& c : datasetConnections) QObject::disconnect(c);
         datasetConnections.clear();
+        if (linked) linked->removeEditor(q);
+        linked = ds();
         data::Dataset* d = ds();
         if (!d) return;
+        d->addEditor(q, [this] { return handOver(); });
+        datasetConnections << connect(d, &data::Dataset::editableChanged, this, [this] { applyEditability(); });
         auto footerUpdate = [this] { footerChanged(); };
         datasetConnections << connect(d, &data::Dataset::currentRowChanged, this, [this] {
             if (!syncing) syncViewToDataset();
@@ -595,10 +654,21 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
 }
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Another window came up (a message, a picker) or the user switched programs: the editor
+        // stays open with its text, to be finished on return.
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+        // The focus went elsewhere: a refused text keeps its editor.
+        if (!impl_->acceptEditorText(editor)) return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
+        const bool leaves = ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab ||
+                            ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        if (editor && leaves && !impl_->acceptEditorText(editor)) return true;
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            auto* editor = qobject_cast<QWidget*>(object);
             if (!editor) return false;
             impl_->refused = false;
             emit commitData(editor);

@@ -327,7 +327,7 @@ void TestApp::layoutOfTheMainWindow() {
 
     const QList<std::pair<const char*, const char*>> buttons = {
         {"tjBtn", "&F同级"},          {"cjBtn", "&N次级"},        {"gmBtn", "&C改名"},
-        {"scBtn", "&L删除"},          {"jhrkBtn", "进货入库&J"},  {"tjbbBtn", "统计报表 &R"},
+        {"scBtn", "&D删除"},          {"jhrkBtn", "进货入库&J"},  {"tjbbBtn", "统计报表 &R"},
         {"xtBtn", "系统 &S"},         {"gbBtn", "关闭 &X"},       {"prnBtn", "送货单打印&P"},
         {"laterBtn", "以后打印&L"},   {"helpBtn", "&H 帮助"},     {"spBtn", "&M商品"},
         {"BitBtn6", "送货单操作 &E"}, {"BitBtn7", "送货单打印&P"}};

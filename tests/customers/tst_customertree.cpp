@@ -25,7 +25,7 @@ struct Panel {
         trv = new QTreeWidget(&window);
         trv->setObjectName("trv");
         layout->addWidget(trv);
-        for (const char* text : {"&F同级", "&N次级", "&C改名", "&L删除"}) {
+        for (const char* text : {"&F同级", "&N次级", "&C改名", "&D删除"}) {
             auto* b = new QPushButton(QString::fromUtf8(text), &window);
             layout->addWidget(b);
         }
@@ -317,7 +317,7 @@ class TstCustomerTree : public QObject {
 
         ui::ScriptedDialogs dialogs;
         dialogs.answer(Dialogs::Button(answer));
-        panel.click("&L删除");
+        panel.click("&D删除");
         QCOMPARE(dialogs.asked[0].text, QString("是否删除分类及下级分类？"));
         QCOMPARE(dialogs.asked[0].caption, QString("提示"));
         QCOMPARE(dialogs.asked[0].icon, Dialogs::Icon::Question);
@@ -343,7 +343,7 @@ class TstCustomerTree : public QObject {
         Panel panel(t);
         ui::ScriptedDialogs dialogs;
         dialogs.answer(Dialogs::Button::Yes);
-        panel.click("&L删除");
+        panel.click("&D删除");
         QCOMPARE(t.count("cust"), 0);
         QCOMPARE(panel.trv->topLevelItemCount(), 0);
         QCOMPARE(panel.hub->sele_qry->count(), 0);
@@ -360,7 +360,7 @@ class TstCustomerTree : public QObject {
         QCOMPARE(panel.hub->seledt_qry->count(), 0);
         ui::ScriptedDialogs dialogs;
         panel.click("&C改名");
-        panel.click("&L删除");
+        panel.click("&D删除");
         QVERIFY(dialogs.asked.empty());
         QCOMPARE(t.scalar("select 客户名称 from cust").toString(), QString("无父"));
         QCOMPARE(t.count("cust"), 1);

@@ -28,7 +28,15 @@ struct IssueFixture {
 
     IssueFixture() {
         db.addDeliveredRows();
-        db.insert(QStringLiteral("cust"), {{QStringLiteral("客户名称"), kCustomer}});
+        // The header fields show the customer's standing delivery details.
+        db.insert(QStringLiteral("cust"), {{QStringLiteral("客户名称"), kCustomer},
+                                           {QStringLiteral("送货地址"), QStringLiteral("西湖路1号")},
+                                           {QStringLiteral("联系电话"), QStringLiteral("0571-1")},
+                                           {QStringLiteral("送货车牌"), QStringLiteral("浙A12345")},
+                                           {QStringLiteral("开单人员"), QStringLiteral("小王")},
+                                           {QStringLiteral("业务员"), QStringLiteral("老李")},
+                                           {QStringLiteral("发货方式"), QStringLiteral("送货")},
+                                           {QStringLiteral("备注"), QStringLiteral("加急")}});
         db.insert(QStringLiteral("sp"),
                   {{QStringLiteral("商品编号"), QStringLiteral("A001")}, {QStringLiteral("库存"), 5}});
         db.insert(QStringLiteral("sp"), {{QStringLiteral("商品编号"), QStringLiteral("A002")},
