@@ -59,6 +59,8 @@ void TForm1::connectLayout() {
     connect(tjbbBtn_, &QPushButton::clicked, this, &TForm1::reportsButtonClicked);
     connect(xtBtn_, &QPushButton::clicked, this, &TForm1::systemButtonClicked);
     connect(gbBtn_, &QPushButton::clicked, this, &QWidget::close);
+    // Leaving the entry tab hands over what the list and the header still show.
+    connect(pgc_, &QTabWidget::currentChanged, this, [this] { ui::settle({hub_->sele_qry, hub_->seledt_qry}); });
 
     // kp: a date picked by the user writes the date text; kp set from code leaves kpdate alone.
     connect(kp_, &ui::DateButton::chosen, this, [this](const QDate&) { writeDeliveryDateText(); });

@@ -4,6 +4,7 @@
 #include "data/DataHub.h"
 #include "data/DbError.h"
 #include "ui/Dialogs.h"
+#include "ui/EditProtocol.h"
 
 #include <QAbstractButton>
 #include <QDragMoveEvent>
@@ -135,9 +136,9 @@ void CustomerTreeController::loadCustomer(qint64 psid) {
     data::Dataset* customer = hub_.sele_qry;
     data::Dataset* list = hub_.seledt_qry;
     // A pending change of the list or the header belongs to the customer shown so far: write it before
-    // the datasets move on (re-reading would drop it).
-    if (list->isModified()) list->post();
-    if (customer->isModified()) customer->post();
+    // the datasets move on (an untouched new row goes).
+    list->checkBrowseMode();
+    customer->checkBrowseMode();
     customer->setStatement(kSelectedCustomer);
     customer->setParam(QStringLiteral("psid"), psid);
     customer->requery();  // the list follows its master when open
@@ -212,8 +213,7 @@ void CustomerTreeController::renameSelected() {
     try {
         // A pending list row still carries the old name; written after the rename it would fall out of
         // the list.
-        if (hub_.seledt_qry->isModified()) hub_.seledt_qry->post();
-        if (hub_.sele_qry->isModified()) hub_.sele_qry->post();
+        if (!ui::settle({hub_.seledt_qry, hub_.sele_qry})) return;
         renameCustomer(hub_.cnn, psidOf(item), name);
     } catch (const data::DbError& e) {
         showError(e);
@@ -229,7 +229,7 @@ void CustomerTreeController::deleteSelected() {
     if (!ui::dialogs().confirm(QStringLiteral("是否删除分类及下级分类？"), QStringLiteral("提示"))) return;
     DeleteOutcome outcome;
     try {
-        if (hub_.seledt_qry->isModified()) hub_.seledt_qry->post();
+        if (!ui::settle({hub_.seledt_qry, hub_.sele_qry})) return;
         outcome = deleteCustomer(hub_.cnn, psidOf(item));
     } catch (const data::DbError& e) {
         showError(e);
@@ -267,7 +267,7 @@ bool CustomerTreeController::dropAllowed(const QTreeWidgetItem* dragged, const Q
 bool CustomerTreeController::moveNode(QTreeWidgetItem* dragged, QTreeWidgetItem* target) {
     if (!dropAllowed(dragged, target)) return false;
     try {
-        if (hub_.seledt_qry->isModified()) hub_.seledt_qry->post();
+        if (!ui::settle({hub_.seledt_qry, hub_.sele_qry})) return false;
         if (!moveCustomer(hub_.cnn, psidOf(dragged), psidOf(target))) return false;
     } catch (const data::DbError& e) {
         showError(e);
