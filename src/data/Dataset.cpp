@@ -489,6 +489,8 @@ QVariantMap Dataset::columnsOfRow(int row) const {
 
 void Dataset::post() {
     if (!isModified()) return;
+    if (onBeforePost) onBeforePost();
+    if (!isModified()) return;  // the check dropped the change
     if (table_.isEmpty()) throw DbError(QStringLiteral("数据集 %1 是只读的").arg(name_));
     const int k = fieldIndex(keyField_);
     if (k < 0) throw DbError(QStringLiteral("数据集 %1 没有选出键字段 %2").arg(name_, keyField_));

@@ -107,6 +107,11 @@ public:
     // Fills a new row with its defaults, right after append(): fields set here, like the values given
     // to append(), do not count as typed (an untouched new row is dropped, not stored).
     std::function<void()> onNewRecord;
+    // Checks the pending row right before it is written, whichever path writes it (post, and so
+    // checkBrowseMode, leaving the row, re-reading): throw DbError (a Refusal for a rule) to refuse;
+    // the row then stays pending as it is. It may complete the row (e.g. trim a key) or write what
+    // must change with it.
+    std::function<void()> onBeforePost;
     // A new row whose fields are all still the defaults it was given.
     bool isUntouchedInsert() const { return state_ == State::Insert && touched_.isEmpty(); }
 

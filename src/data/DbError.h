@@ -15,4 +15,11 @@ private:
     QString text_;
 };
 
+// A rule of the program says no (an empty or taken code, a posted receipt): the user is told with a
+// warning rather than as a database error, and the action stops the same way.
+class Refusal : public DbError {
+public:
+    using DbError::DbError;
+};
+
 }  // namespace data

@@ -352,14 +352,18 @@ class DataGrid::Impl : public QObject {
                 else
                     settle();  // the last row stays, but its change is saved
                 return;
-            case EnterAction::NextColumn: {
+            case EnterAction::NextColumn:
+            case EnterAction::NextColumnInRow: {
                 const bool anyEditable = firstVisibleColumn(true) >= 0 && editable(firstVisibleColumn(true));
                 for (int c = col + 1; c < cols().size(); ++c)
                     if (cols()[c].visible && (!anyEditable || editable(c))) {
                         moveTo(row, c);
                         return;
                     }
-                if (row + 1 < ds()->count()) moveTo(row + 1, firstVisibleColumn(anyEditable));
+                if (enterAction == EnterAction::NextColumnInRow)
+                    moveTo(row, firstVisibleColumn(anyEditable));
+                else if (row + 1 < ds()->count())
+                    moveTo(row + 1, firstVisibleColumn(anyEditable));
                 return;
             }
         }

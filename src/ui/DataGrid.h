@@ -50,7 +50,9 @@ inline GridColumn reportColumn(const char* field, const char* title, int width) 
 class DataGrid : public QWidget {
     Q_OBJECT
   public:
-    enum class EnterAction { NextColumn, NextRow, None };
+    // NextColumn goes on to the next row after the last column; NextColumnInRow wraps to the first
+    // column of the same row.
+    enum class EnterAction { NextColumn, NextRow, None, NextColumnInRow };
     // Banding colours the even rows as the user counts them (the second, fourth ...).
     static inline const QColor kBandColor = QColor(192, 220, 192);       // money green
     static inline const QColor kHighlightColor = QColor(255, 255, 204);  // light yellow

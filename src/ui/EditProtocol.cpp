@@ -15,6 +15,9 @@ bool settle(const QList<data::Dataset*>& datasets) {
         if (!d) continue;
         try {
             if (!d->checkBrowseMode()) return false;
+        } catch (const data::Refusal& r) {
+            dialogs().warn(r.text());
+            return false;
         } catch (const data::DbError& e) {
             dialogs().error(e.text());
             return false;

@@ -17,8 +17,8 @@ class Dataset;
 namespace ui {
 
 // Every control attached to the datasets hands over what it shows, a new row nobody typed into is
-// dropped, and a changed row is stored. False stops the action: a control refused its value or the
-// database refused the row (the user has been told either way).
+// dropped, and a changed row is stored. False stops the action: a control refused its value, a rule
+// refused the row (told as a warning) or the database did (the user has been told either way).
 bool settle(const QList<data::Dataset*>& datasets);
 
 // The question asked when closing with unsaved work.
