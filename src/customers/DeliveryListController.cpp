@@ -6,6 +6,7 @@
 #include "stock/TSpForm.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/EditProtocol.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -160,7 +161,11 @@ void DeliveryListController::editRow() {
 void DeliveryListController::openPicker(int row) {
     if (!picker_ || !hasCustomer()) return;
     data::Dataset* list = hub_.seledt_qry;
+    // The pick reads the customer and goes into the list's current row, a new row nobody typed into
+    // yet included: the header is settled, the cells hand over what they show, the row stays.
+    if (!ui::settle({hub_.sele_qry})) return;
     try {
+        if (!list->updateRecord()) return;
         if (row >= 0 && row < list->count() && !list->setCurrentRow(row)) return;
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());

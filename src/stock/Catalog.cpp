@@ -1,6 +1,7 @@
 #include "stock/Catalog.h"
 
 #include "data/Dataset.h"
+#include "data/DbError.h"
 #include "data/Sql.h"
 
 namespace stock {
@@ -57,6 +58,26 @@ QString goodsCodeRefusal(const QSqlDatabase& db, const QString& code, const QVar
                 .bind("self", excludeId.isValid() ? excludeId : QVariant()));
     if (other.isValid()) return QStringLiteral("商品编号“%1”已经存在，不能重复输入!").arg(code);
     return {};
+}
+
+QString pendingGoodRefusal(const data::Dataset& catalog) {
+    if (!catalog.isModified()) return {};
+    const QString code = catalog.text(QStringLiteral("商品编号"));
+    QVariant id;
+    if (catalog.state() == data::Dataset::State::Edit) {
+        id = catalog.field(QStringLiteral("id"));
+        const QVariant stored = data::scalar(
+            catalog.database(), data::Statement{"select 商品编号 from sp where id=:id"}.bind("id", id));
+        if (data::textOf(stored) == code) return {};
+    }
+    return goodsCodeRefusal(catalog.database(), code, id);
+}
+
+void guardGoodsCodes(data::Dataset& catalog) {
+    catalog.onBeforePost = [&catalog] {
+        const QString refusal = pendingGoodRefusal(catalog);
+        if (!refusal.isEmpty()) throw data::Refusal(refusal);
+    };
 }
 
 QVariantMap goodAt(const data::Dataset& catalog, int row) {

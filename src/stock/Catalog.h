@@ -31,6 +31,15 @@ double nextGoodsNumber(const QSqlDatabase& db);
 // good's own row key (Null for a new good). An empty result means the code is fine.
 QString goodsCodeRefusal(const QSqlDatabase& db, const QString& code, const QVariant& excludeId);
 
+// Why the catalog's pending good may not be stored (empty: it may, or nothing is pending). A new good,
+// or a good whose code was changed, needs a code of its own; an existing good whose code nobody
+// touched is not held to the rule (older rows may lack one).
+QString pendingGoodRefusal(const data::Dataset& catalog);
+// Makes every write of a pending good go through pendingGoodRefusal: a refused good stays pending
+// with everything typed so far, whichever way it was to be stored (saving, leaving its row, an
+// action settling the catalog, closing).
+void guardGoodsCodes(data::Dataset& catalog);
+
 // Every field of the catalog's row as a map: what a pick hands to its opener.
 QVariantMap goodAt(const data::Dataset& catalog, int row);
 

@@ -7,6 +7,7 @@
 #include "stock/WorkbookImport.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/EditProtocol.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -56,6 +57,8 @@ TSpForm::TSpForm(data::DataHub& hub, QWidget* parent) : QDialog(parent), hub_(hu
     spgrid_->setColumns(catalogColumns());
     spgrid_->setDataset(hub_.spqry);
     spgrid_->setReadOnly(true);
+    // Enter walks along the row, also out of an open cell editor, and never leaves it.
+    spgrid_->setEnterAction(ui::DataGrid::EnterAction::NextColumnInRow);
     spgrid_->setToolTip(QStringLiteral("从购货明细打开，才可以双击鼠标选择商品！"));
     spgrid_->view()->installEventFilter(this);
 
@@ -84,29 +87,29 @@ TSpForm::TSpForm(data::DataHub& hub, QWidget* parent) : QDialog(parent), hub_(hu
     connect(edit, &QPushButton::clicked, this, &TSpForm::editGoods);
     connect(save, &QPushButton::clicked, this, &TSpForm::saveGoods);
     connect(del, &QPushButton::clicked, this, &TSpForm::deleteGood);
-    connect(exportButton_, &QPushButton::clicked, this,
-            [this] { reports::exportGrid(*spgrid_, QStringLiteral("货品资料"), this); });
-    connect(importButton_, &QPushButton::clicked, this, [this] {
-        // A good being typed is stored (or refused) first: the import re-reads the list.
-        if (hub_.spqry->isModified() && !postPending()) return;
-        importGoodsWithUi(hub_, progress_);
-    });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(exportButton_, &QPushButton::clicked, this, &TSpForm::exportGoods);
+    connect(importButton_, &QPushButton::clicked, this, &TSpForm::importGoods);
+    connect(close, &QPushButton::clicked, this, &TSpForm::reject);
     connect(spgrid_->view(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && spgrid_->isReadOnly()) pick(index.row());
+        if (index.isValid() && !editing_) pick(index.row());
     });
 
-    // Whichever way the pending good is left (another row, saving), its code is checked first; a
-    // refusal keeps it pending with everything typed so far.
-    hub_.spqry->onLeaveModifiedRow = [this] {
-        validatePending();
-        return true;
-    };
+    // A pending good is checked whichever way it is written; a refusal keeps it pending.
+    guardGoodsCodes(*hub_.spqry);
+    // A search held back by a good that could not be stored runs once that good is stored or dropped
+    // (after the change has finished telling everyone about it).
+    connect(hub_.spqry, &data::Dataset::stateChanged, this, [this](data::Dataset::State state) {
+        if (state == data::Dataset::State::Browse && searchWaiting_)
+            QMetaObject::invokeMethod(this, &TSpForm::runWaitingSearch, Qt::QueuedConnection);
+    });
 }
 
-void TSpForm::setMode(const QString& mode, PickHandler onPick) {
+bool TSpForm::setMode(const QString& mode, PickHandler onPick) {
     cz_->setText(mode);
     onPick_ = std::move(onPick);
+    if (!settle()) return false;
+    setEditing(false);
+    return true;
 }
 
 QString TSpForm::mode() const {
@@ -121,19 +124,40 @@ bool TSpForm::isPurchasePriceVisible() const {
     return spgrid_->isColumnVisible(QStringLiteral("进价"));
 }
 
+bool TSpForm::settle() {
+    return ui::settle({hub_.spqry});
+}
+
+void TSpForm::setEditing(bool editing) {
+    editing_ = editing;
+    spgrid_->setReadOnly(!editing);
+}
+
 void TSpForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Stock moves while the window is closed (receipts posted, notes printed): read the rows again,
+    // with the search in force and on the same good.
+    data::Dataset* catalog = hub_.spqry;
     try {
-        if (!hub_.spqry->isOpen()) hub_.spqry->open();
+        if (!catalog->isOpen())
+            catalog->open();
+        else if (settle())
+            catalog->refresh();
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());
     }
 }
 
+void TSpForm::reject() {
+    if (!ui::settleBeforeClosing({hub_.spqry})) return;
+    setEditing(false);
+    QDialog::reject();
+}
+
 bool TSpForm::pick(int row) {
     if (mode() == kBrowse || !onPick_) return false;
     data::Dataset* catalog = hub_.spqry;
-    if (row < 0 || row >= catalog->count()) return false;
+    if (!settle() || row < 0 || row >= catalog->count()) return false;
     try {
         if (!catalog->setCurrentRow(row)) return false;
         if (!onPick_(goodAt(*catalog, catalog->currentRow()))) return false;
@@ -145,47 +169,34 @@ bool TSpForm::pick(int row) {
     return true;
 }
 
-void TSpForm::search(const QString& text) {
-    if (!postPending()) return;
+void TSpForm::search(const QString&) {
+    searchWaiting_ = true;
+    runWaitingSearch();
+}
+
+void TSpForm::runWaitingSearch() {
+    if (!searchWaiting_) return;
+    data::Dataset* catalog = hub_.spqry;
+    // A good that cannot be stored holds the search back. The user hears it once; the next keys
+    // wait quietly until the good is mended or dropped.
+    if (searchRefusalTold_ && !catalog->isUntouchedInsert() && !pendingGoodRefusal(*catalog).isEmpty())
+        return;
+    if (!settle()) {
+        searchRefusalTold_ = true;
+        return;
+    }
+    searchWaiting_ = false;
+    searchRefusalTold_ = false;
     try {
-        applySearch(*hub_.spqry, text);
+        applySearch(*catalog, locedit_->text());
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());
     }
 }
 
-void TSpForm::validatePending() {
-    data::Dataset* catalog = hub_.spqry;
-    if (!catalog->isModified()) return;
-    const QString code = catalog->text(QStringLiteral("商品编号"));
-    QVariant id;
-    if (catalog->state() == data::Dataset::State::Edit) {
-        id = catalog->field(QStringLiteral("id"));
-        // An existing good whose code was not touched is not held to the rule (older rows may lack one).
-        const QVariant stored = data::scalar(
-            catalog->database(), data::Statement{"select 商品编号 from sp where id=:id"}.bind("id", id));
-        if (data::textOf(stored) == code) return;
-    }
-    const QString refusal = goodsCodeRefusal(catalog->database(), code, id);
-    if (!refusal.isEmpty()) throw data::DbError(refusal);
-}
-
-bool TSpForm::postPending() {
-    data::Dataset* catalog = hub_.spqry;
-    if (!catalog->isModified()) return true;
-    try {
-        validatePending();
-        catalog->post();
-    } catch (const data::DbError& e) {
-        ui::dialogs().warn(e.text());
-        return false;
-    }
-    return true;
-}
-
 void TSpForm::addGood() {
     data::Dataset* catalog = hub_.spqry;
-    if (!postPending()) return;
+    if (!settle()) return;
     try {
         if (!catalog->isOpen()) catalog->open();
         catalog->append({{QStringLiteral("编号"), nextGoodsNumber(catalog->database())}});
@@ -193,32 +204,47 @@ void TSpForm::addGood() {
         ui::dialogs().error(e.text());
         return;
     }
-    spgrid_->setReadOnly(false);
+    setEditing(true);
     spgrid_->setCurrentField(QStringLiteral("商品编号"));
     spgrid_->setFocus();
 }
 
 void TSpForm::editGoods() {
-    spgrid_->setReadOnly(false);
+    if (!settle()) return;
+    setEditing(true);
     spgrid_->setFocus();
 }
 
 bool TSpForm::saveGoods() {
-    if (!postPending()) return false;
-    spgrid_->setReadOnly(true);
+    if (!settle()) return false;
+    setEditing(false);
     ui::dialogs().warn(QStringLiteral("资料已保存!"));
     return true;
 }
 
 void TSpForm::deleteGood() {
     data::Dataset* catalog = hub_.spqry;
-    if (!catalog->isOpen() || catalog->currentRow() < 0) return;
+    // The good under the cursor goes, pending change and all: storing it first would only refuse
+    // the deletion of a good whose code is still missing.
+    if (!catalog->isOpen() || catalog->currentRow() < 0 || !catalog->updateRecord()) return;
     if (!ui::dialogs().confirm(QStringLiteral("您是否真的要删除这笔商品记录吗?"))) return;
     try {
         catalog->remove();
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());
     }
+}
+
+void TSpForm::exportGoods() {
+    // The workbook shows what is stored: a good being typed is stored first, or the export waits.
+    if (!settle()) return;
+    reports::exportGrid(*spgrid_, QStringLiteral("货品资料"), this);
+}
+
+void TSpForm::importGoods() {
+    // The import re-reads the list: a good being typed is stored (or refused) first.
+    if (!settle()) return;
+    importGoodsWithUi(hub_, progress_);
 }
 
 void TSpForm::nextColumn() {

@@ -27,7 +27,12 @@ using PickHandler = std::function<bool(const QVariantMap& good)>;
 //   "xg"   browse only: a double-click does nothing;
 //   "xz"   a double-click hands the good to the delivery list (the handler fills its current row);
 //   any other mode with a handler (the receipts use "jhxz") works the same way through its handler.
-// Mode, 进价 visibility, search text and query stay from one showing to the next.
+// Mode, 进价 visibility, search text and query stay from one showing to the next; the rows are read
+// again at every showing (stock moves while the window is closed).
+//
+// The grid is open for typing only between "&A增加"/"&E修改" and "&S保存"; closing the window, or an
+// opener setting a mode, ends that. A pending good is stored or refused (empty or taken 商品编号)
+// whichever way it is to be written.
 //
 // Controls (objectName): locedit (search), spgrid, addButton "&A增加", editButton "&E修改",
 // saveButton "&S保存", deleteButton "&D删除", importButton "&I导入商品", exportButton "&I导出Excel",
@@ -40,7 +45,9 @@ class TSpForm : public QDialog {
 
     explicit TSpForm(data::DataHub& hub, QWidget* parent = nullptr);
 
-    void setMode(const QString& mode, PickHandler onPick = {});
+    // Settles what the catalog still holds and puts the grid back to browsing for this mode. False
+    // when a pending good was refused (the user has been told): it stays open for typing.
+    bool setMode(const QString& mode, PickHandler onPick = {});
     QString mode() const;
     // 进价 is shown when opened from the system menu or a receipt, hidden for a delivery list.
     void setPurchasePriceVisible(bool visible);
@@ -50,6 +57,7 @@ class TSpForm : public QDialog {
     QPushButton* importButton() const { return importButton_; }
     QPushButton* exportButton() const { return exportButton_; }
     QProgressBar* progressBar() const { return progress_; }
+    bool isEditing() const { return editing_; }
 
     // What a double-click on row does in the current mode; true when a good was handed over.
     bool pick(int row);
@@ -58,14 +66,20 @@ class TSpForm : public QDialog {
     void editGoods();                  // "&E修改"
     bool saveGoods();                  // "&S保存"; false when the pending good was refused
     void deleteGood();                 // "&D删除"
+    void exportGoods();                // "&I导出Excel"
+    void importGoods();                // "&I导入商品"
+
+  public slots:
+    void reject() override;  // "&X关闭", Esc and the window's X: asks about unsaved work
 
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void validatePending();  // throws DbError with the reason a pending good may not be stored
-    bool postPending();      // validates and writes a pending good; shows the refusal
+    bool settle();  // the edit protocol on the catalog
+    void setEditing(bool editing);
+    void runWaitingSearch();
     void nextColumn();
 
     data::DataHub& hub_;
@@ -77,6 +91,9 @@ class TSpForm : public QDialog {
     QStatusBar* statusBar_;
     QProgressBar* progress_;
     PickHandler onPick_;
+    bool editing_ = false;            // between "&A增加"/"&E修改" and "&S保存"
+    bool searchWaiting_ = false;      // the search text changed and is not applied yet
+    bool searchRefusalTold_ = false;  // the pending good held the search back and the user was told
 };
 
 }  // namespace stock

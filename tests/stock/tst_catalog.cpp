@@ -1,19 +1,26 @@
 // The goods catalog window: search as you type, the picking modes, 进价 by opener, adding, saving and
-// deleting goods.
+// deleting goods; and the window driven as a clerk drives it, with keys, clicks and unsaved work.
 #include "TestDatabase.h"
+#include "TypeText.h"
 #include "data/DataHub.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
+#include "reports/WorkbookExport.h"
 #include "stock/Catalog.h"
+#include "stock/Receipts.h"
 #include "stock/TSpForm.h"
 #include "ui/DataGrid.h"
+#include "ui/EditProtocol.h"
 #include "ui/ScriptedDialogs.h"
+#include "workbook/XlsxReader.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -47,9 +54,52 @@ struct Catalog {
         QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
     }
 
+    // --- as the clerk does it --------------------------------------------------------------------
+    void activate() {
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+    QTableView* view() const { return form.grid()->view(); }
+    int column(const QString& field) const {
+        for (int c = 0; c < form.grid()->columns().size(); ++c)
+            if (form.grid()->columns()[c].field == field) return c;
+        return -1;
+    }
+    void clickCell(int row, const QString& field) {
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                          view()->visualRect(view()->model()->index(row, column(field))).center());
+    }
+    // Each key goes where the keyboard is at that moment (the first one opens the cell editor).
+    void typeKeys(const QString& text) {
+        for (const QChar ch : text) typeText(QApplication::focusWidget(), QString(ch));
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(QApplication::focusWidget(), k, m); }
+    QLineEdit* search() const { return form.findChild<QLineEdit*>("locedit"); }
+    QString shown(int row, const QString& field) const {
+        return view()->model()->index(row, column(field)).data().toString();
+    }
+
     std::unique_ptr<data::DataHub> hub;
     TSpForm form;
 };
+
+// How the clerk closes the window.
+enum class Closing { Button, EscFromSearch, WindowX };
+
+void closeWindow(Catalog& c, Closing how) {
+    switch (how) {
+        case Closing::Button:
+            c.click("closeButton");
+            break;
+        case Closing::EscFromSearch:
+            QTest::mouseClick(c.search(), Qt::LeftButton);
+            c.key(Qt::Key_Escape);
+            break;
+        case Closing::WindowX:
+            c.form.close();
+            break;
+    }
+}
 
 void addGoods(TestDatabase& t) {
     // 编号 out of insertion order, so the list order is visibly by 编号.
@@ -164,6 +214,18 @@ class TstCatalog : public QObject {
         QCOMPARE(c.form.grid()->currentField(), QString("商品编号"));
         QVERIFY(c.form.isVisible());  // Enter never picks
         QCOMPARE(c.hub->spqry->currentRow(), 0);
+
+        // Out of a cell editor of the last column too: back to the first column of the same good.
+        ui::ScriptedDialogs dialogs;
+        c.activate();
+        c.key(Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(c.form.isEditing());
+        c.clickCell(1, "产地");
+        c.typeKeys("宁波");
+        c.key(Qt::Key_Return);
+        QCOMPARE(c.form.grid()->currentField(), QString("商品编号"));
+        QCOMPARE(c.hub->spqry->currentRow(), 1);
+        QCOMPARE(c.hub->spqry->text("产地"), QString("宁波"));
     }
 
     void purchasePriceByOpener() {
@@ -281,6 +343,268 @@ class TstCatalog : public QObject {
         QCOMPARE(dialogs.asked[0].icon, Dialogs::Icon::Question);
         QCOMPARE(t.count("sp"), left);
         QCOMPARE(t.count("cust_sp", "商品编号='A1'"), 1);  // lists that name the good stay
+    }
+
+    // --- the window driven by keys and clicks ---------------------------------------------------
+
+    void closingEndsTypingAndThePickerPicksAgain_data() {
+        QTest::addColumn<int>("accelerator");
+        QTest::addColumn<int>("how");
+        QTest::newRow("修改, 关闭") << int(Qt::Key_E) << int(Closing::Button);
+        QTest::newRow("增加, Esc") << int(Qt::Key_A) << int(Closing::EscFromSearch);
+        QTest::newRow("修改, the window's X") << int(Qt::Key_E) << int(Closing::WindowX);
+    }
+    void closingEndsTypingAndThePickerPicksAgain() {
+        QFETCH(int, accelerator);
+        QFETCH(int, how);
+        TestDatabase t;
+        addGoods(t);
+        Catalog c(t);
+        ui::ScriptedDialogs dialogs;
+        c.activate();
+        c.key(Qt::Key(accelerator), Qt::AltModifier);
+        QTRY_VERIFY(c.form.isEditing());
+        closeWindow(c, Closing(how));
+        QVERIFY(!c.form.isVisible());
+        QVERIFY(dialogs.asked.empty());  // nothing typed, nothing to ask
+        QCOMPARE(t.count("sp"), 7);
+
+        // Opened again as the delivery list's picker: a double-click picks.
+        QVariantMap picked;
+        c.form.setMode("xz", [&](const QVariantMap& good) {
+            picked = good;
+            return true;
+        });
+        c.form.show();
+        c.activate();
+        QVERIFY(c.form.grid()->isReadOnly());
+        c.doubleClick(1);
+        QCOMPARE(picked.value("商品编号").toString(), QString("A4"));
+        QVERIFY(!c.form.isVisible());
+    }
+
+    void settingAModeSettlesWhatIsPending_data() {
+        QTest::addColumn<bool>("newGood");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a changed good is stored") << false << QString();
+        QTest::newRow("a new good without a code stays, open for typing")
+            << true << "商品编号不能为空，请输入商品编号!";
+    }
+    void settingAModeSettlesWhatIsPending() {
+        QFETCH(bool, newGood);
+        QFETCH(QString, refusal);
+        TestDatabase t;
+        addGoods(t);
+        Catalog c(t);
+        ui::ScriptedDialogs dialogs;
+        c.activate();
+        c.key(newGood ? Qt::Key_A : Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(c.form.isEditing());
+        const int row = c.hub->spqry->currentRow();
+        c.clickCell(row, "名称");
+        c.typeKeys("改名");  // the cell editor is still open
+        c.form.hide();       // gone without closing; the next opener sets its mode
+        const bool settled = c.form.setMode("xz", [](const QVariantMap&) { return true; });
+        QCOMPARE(c.form.mode(), QString("xz"));
+        if (refusal.isEmpty()) {
+            QVERIFY(settled);
+            QCOMPARE(t.scalar("select 名称 from sp where 商品编号='A1'").toString(), QString("改名"));
+            QVERIFY(!c.form.isEditing());
+            QVERIFY(c.form.grid()->isReadOnly());
+            QVERIFY(dialogs.asked.empty());
+        } else {
+            // The user is told why; nothing typed is lost.
+            QVERIFY(!settled);
+            QCOMPARE(dialogs.messages(), QStringList{refusal});
+            QCOMPARE(dialogs.asked.back().icon, Dialogs::Icon::Warning);
+            QCOMPARE(c.hub->spqry->state(), data::Dataset::State::Insert);
+            QCOMPARE(c.hub->spqry->text("名称"), QString("改名"));
+            QVERIFY(c.form.isEditing());
+            QCOMPARE(t.count("sp"), 7);
+        }
+    }
+
+    void closingWithAPendingGoodAsks_data() {
+        QTest::addColumn<bool>("newGood");
+        QTest::addColumn<QString>("code");  // typed into a new good
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("refusal");  // told after the question
+        QTest::newRow("new good, Yes, 关闭")
+            << true << "N1" << int(Dialogs::Button::Yes) << int(Closing::Button) << true << QString();
+        QTest::newRow("changed good, No, Esc") << false << QString() << int(Dialogs::Button::No)
+                                               << int(Closing::EscFromSearch) << true << QString();
+        QTest::newRow("changed good, Cancel, X") << false << QString() << int(Dialogs::Button::Cancel)
+                                                 << int(Closing::WindowX) << false << QString();
+        QTest::newRow("new good without a code, Yes, 关闭")
+            << true << QString() << int(Dialogs::Button::Yes) << int(Closing::Button) << false
+            << "商品编号不能为空，请输入商品编号!";
+        QTest::newRow("new good with a taken code, Yes, X")
+            << true << "a2" << int(Dialogs::Button::Yes) << int(Closing::WindowX) << false
+            << "商品编号“a2”已经存在，不能重复输入!";
+    }
+    void closingWithAPendingGoodAsks() {
+        QFETCH(bool, newGood);
+        QFETCH(QString, code);
+        QFETCH(int, answer);
+        QFETCH(int, how);
+        QFETCH(bool, closes);
+        QFETCH(QString, refusal);
+        TestDatabase t;
+        addGoods(t);
+        Catalog c(t);
+        ui::ScriptedDialogs dialogs;
+        c.activate();
+        c.key(newGood ? Qt::Key_A : Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(c.form.isEditing());
+        const int row = newGood ? c.hub->spqry->currentRow() : 0;
+        if (!code.isEmpty()) {
+            c.clickCell(row, "商品编号");
+            c.typeKeys(code);
+        }
+        c.clickCell(row, "名称");
+        c.typeKeys("新名称");  // the cell editor is still open
+        dialogs.answer(Dialogs::Button(answer));
+        closeWindow(c, Closing(how));
+
+        QStringList told{ui::kSaveQuestion};
+        if (!refusal.isEmpty()) told << refusal;
+        QCOMPARE(dialogs.messages(), told);
+        QCOMPARE(dialogs.asked.front().icon, Dialogs::Icon::Question);
+        QCOMPARE(c.form.isVisible(), !closes);
+        const bool stored = answer == int(Dialogs::Button::Yes) && refusal.isEmpty();
+        QCOMPARE(t.count("sp", "名称='新名称'"), stored ? 1 : 0);
+        if (stored && newGood) QCOMPARE(t.count("sp", "商品编号='N1'"), 1);
+        if (!closes) {
+            // Nothing typed is lost: the good waits, open for typing, to be mended or dropped.
+            QVERIFY(c.hub->spqry->isModified());
+            QCOMPARE(c.hub->spqry->text("名称"), QString("新名称"));
+            QVERIFY(c.form.isEditing());
+        } else {
+            QVERIFY(!c.hub->spqry->isModified());
+            QVERIFY(!c.form.isEditing());
+            if (answer == int(Dialogs::Button::No))
+                QCOMPARE(c.hub->spqry->value(0, "名称").toString(), QString("垫片12号"));
+        }
+    }
+
+    void stockIsReadAgainAtEveryShowing() {
+        TestDatabase t;
+        addGoods(t);
+        t.insert("sp", {{"编号", 8}, {"商品编号", "B1"}, {"库存", 2}});
+        t.insert("purm", {{"单据编号", "JH2009110001"}, {"日期", "2009-11-07"}});
+        t.insert("purd", {{"单据编号", "JH2009110001"}, {"商品编号", "A3"}, {"数量", 5}});
+        Catalog c(t);
+        ui::ScriptedDialogs dialogs;
+        c.activate();
+        QTest::mouseClick(c.search(), Qt::LeftButton);
+        c.typeKeys("a");
+        const QStringList found{"A1", "A4", "A2", "A3", "A5"};
+        QCOMPARE(c.codes(), found);
+        c.clickCell(3, "名称");
+        QCOMPARE(c.hub->spqry->text("商品编号"), QString("A3"));
+        closeWindow(c, Closing::Button);
+
+        // Meanwhile a receipt is posted and a note printed.
+        stock::postReceipt(t.db(), "JH2009110001");
+        t.scalar("update sp set 库存 = 库存 - 2 where 商品编号 = 'B1'");
+
+        c.form.setMode("xz", [](const QVariantMap&) { return true; });
+        c.form.show();
+        QCOMPARE(c.search()->text(), QString("a"));
+        QCOMPARE(c.codes(), found);
+        QCOMPARE(c.hub->spqry->text("商品编号"), QString("A3"));
+        QCOMPARE(c.shown(3, "库存"), QString("5"));
+        c.form.reject();
+        c.search()->clear();
+        c.form.show();
+        QCOMPARE(c.shown(c.codes().indexOf("B1"), "库存"), QString("0"));
+        QVERIFY(dialogs.asked.empty());
+    }
+
+    void searchWaitsForAGoodThatCannotBeStored_data() {
+        QTest::addColumn<bool>("mend");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("Esc drops the good") << false << QStringList{"A1", "A4", "A2", "A3", "X12"};
+        QTest::newRow("a code and 保存 store it")
+            << true << QStringList{"A1", "A4", "A2", "A3", "X12", "N12"};
+    }
+    void searchWaitsForAGoodThatCannotBeStored() {
+        QFETCH(bool, mend);
+        QFETCH(QStringList, codes);
+        TestDatabase t;
+        addGoods(t);
+        Catalog c(t);
+        ui::ScriptedDialogs dialogs;
+        c.activate();
+        c.key(Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(c.form.isEditing());
+        const int row = c.hub->spqry->currentRow();
+        c.clickCell(row, "名称");
+        c.typeKeys("新货12");
+        c.key(Qt::Key_Return);
+        QTest::mouseClick(c.search(), Qt::LeftButton);
+        c.typeKeys("12");
+        // Told once, not at every key; the list is not read again under the good being typed.
+        QCOMPARE(dialogs.messages(), QStringList{"商品编号不能为空，请输入商品编号!"});
+        QCOMPARE(c.hub->spqry->state(), data::Dataset::State::Insert);
+        QCOMPARE(c.hub->spqry->count(), 8);
+        QCOMPARE(c.hub->spqry->text("名称"), QString("新货12"));
+
+        if (mend) {
+            c.clickCell(row, "商品编号");
+            c.typeKeys("N12");
+            c.key(Qt::Key_Return);
+            c.key(Qt::Key_S, Qt::AltModifier);
+            QTRY_COMPARE(t.count("sp", "商品编号='N12'"), 1);
+        } else {
+            c.clickCell(row, "名称");
+            c.key(Qt::Key_Escape);
+        }
+        QTRY_COMPARE(c.codes(), codes);  // the search text in force now
+        QCOMPARE(dialogs.messages().size(), mend ? 2 : 1);
+    }
+
+    void exportStoresTheGoodBeingTypedFirst_data() {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a good that can be stored") << "N1";
+        QTest::newRow("a good without a code") << QString();
+    }
+    void exportStoresTheGoodBeingTypedFirst() {
+        QFETCH(QString, code);
+        QTemporaryDir out;
+        reports::setExportFolder(out.path());
+        TestDatabase t;
+        addGoods(t);
+        Catalog c(t);
+        ui::ScriptedDialogs dialogs;
+        c.activate();
+        c.key(Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(c.form.isEditing());
+        const int row = c.hub->spqry->currentRow();
+        if (!code.isEmpty()) {
+            c.clickCell(row, "商品编号");
+            c.typeKeys(code);
+        }
+        c.clickCell(row, "名称");
+        c.typeKeys("新货");  // still in the cell editor
+        c.click("exportButton");
+        const QStringList files = QDir(out.path()).entryList({"*.xlsx"}, QDir::Files);
+        reports::setExportFolder({});
+        if (code.isEmpty()) {
+            QCOMPARE(dialogs.messages(), QStringList{"商品编号不能为空，请输入商品编号!"});
+            QVERIFY(files.isEmpty());
+            QCOMPARE(c.hub->spqry->state(), data::Dataset::State::Insert);
+            QCOMPARE(c.hub->spqry->text("名称"), QString("新货"));
+            return;
+        }
+        QCOMPARE(t.count("sp", "商品编号='N1' and 名称='新货'"), 1);
+        QCOMPARE(files.size(), 1);
+        const workbook::Sheet sheet = workbook::XlsxReader(out.filePath(files.first())).sheetAt(0);
+        QCOMPARE(sheet.rowCount(), 2 + 8);
+        QCOMPARE(sheet.cell(2 + 8, 1), QString("N1"));
+        QCOMPARE(sheet.cell(2 + 8, 2), QString("新货"));
     }
 
     void nextGoodsNumber() {
