@@ -60,8 +60,40 @@ data::Statement searchLines(const NoteFilters& f, bool twelve) {
     return st;
 }
 
-bool isOrderLine(const QString& line) {
-    return line.trimmed().startsWith(QStringLiteral("order by"), Qt::CaseInsensitive);
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Where the statement's own ORDER BY starts: the last one outside brackets and quotes, on whatever line
+// it stands (the list's start statement has it on its only line). {-1, -1} when there is none.
+std::pair<int, qsizetype> orderClause(const QStringList& lines) {
+    static const QRegularExpression orderBy(QStringLiteral("order\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    std::pair<int, qsizetype> found{-1, -1};
+    int depth = 0;
+    QChar quote;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        for (qsizetype c = 0; c < line.size(); ++c) {
+            const QChar ch = line[c];
+            if (!quote.isNull()) {
+                if (ch == quote) quote = QChar();
+            } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+                quote = ch;
+            } else if (ch == QLatin1Char('(')) {
+                ++depth;
+            } else if (ch == QLatin1Char(')')) {
+                --depth;
+            } else if (depth == 0 && (c == 0 || !isWordCharacter(line[c - 1])) &&
+                       orderBy
+                           .match(line, c, QRegularExpression::NormalMatch,
+                                  QRegularExpression::AnchorAtOffsetMatchOption)
+                           .hasMatch()) {
+                found = {i, c};
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -138,16 +170,20 @@ data::Statement quickNoteSearchStatement(const NoteFilters& f, bool onNotes) {
 QStringList orderedBy(const QStringList& lines, const QString& field, Qt::SortOrder order) {
     QStringList out = lines;
     QString previous;
-    for (int i = out.size() - 1; i >= 0; --i) {
-        if (!isOrderLine(out[i])) continue;
-        previous = out[i].trimmed().mid(QStringLiteral("order by").size()).trimmed();
-        out.removeAt(i);
-        break;
+    if (const auto [line, at] = orderClause(lines); line >= 0) {
+        QStringList clause{out[line].mid(at)};
+        clause += out.mid(line + 1);
+        static const QRegularExpression orderBy(QStringLiteral("^order\\s+by\\s*"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        previous = clause.join(QLatin1Char(' ')).remove(orderBy).trimmed();
+        out = out.mid(0, line + 1);
+        out[line].truncate(at);
+        if (out[line].trimmed().isEmpty()) out.removeLast();
     }
-    QString line = QStringLiteral(" ORDER BY ") + field +
-                   (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
-    if (!previous.isEmpty()) line += QStringLiteral(", ") + previous;
-    out << line;
+    QString orderLine = QStringLiteral(" ORDER BY ") + field +
+                        (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
+    if (!previous.isEmpty()) orderLine += QStringLiteral(", ") + previous;
+    out << orderLine;
     return out;
 }
 

@@ -49,7 +49,8 @@ bool searchesTextsOnly(const NoteFilters& filters);
 data::Statement leanStatement(const data::Statement& st);
 
 // The statement with its order replaced by `field` ascending or descending; rows that are equal in it
-// keep the statement's own order after it. Without an order line one is added.
+// keep the statement's own order after it. The statement's ORDER BY is found on whatever line it stands
+// (one outside brackets and quotes); without one an order is added.
 QStringList orderedBy(const QStringList& lines, const QString& field, Qt::SortOrder order);
 
 // The found rows of a search: their keys (shd.id) in order and the sum of 总金额 over all of them.

@@ -154,7 +154,8 @@ class TestNoteList : public QObject {
     void searchTextsFollowEveryChange();
     void textsInMemoryFollowOtherConnections();
     void olderFileGetsItsSearchTexts();
-    void orderedByKeepsTheStatementsOrderForTies();
+    void orderedByReplacesTheStatementsOwnOrder_data();
+    void orderedByReplacesTheStatementsOwnOrder();
 
     void typingShowsRowsFooterAndLines();
     void rereadKeepsTheLastStatement();
@@ -350,15 +351,40 @@ void TestNoteList::olderFileGetsItsSearchTexts() {
     QSqlDatabase::removeDatabase(QStringLiteral("older"));
 }
 
-void TestNoteList::orderedByKeepsTheStatementsOrderForTies() {
-    const QStringList lines{QStringLiteral("select * from shd"), QStringLiteral("where 客户名称=:kh"),
-                            QStringLiteral(" order by 日期 desc,送货单号 desc")};
-    QCOMPARE(notes::orderedBy(lines, QStringLiteral("客户名称"), Qt::DescendingOrder).last(),
-             QStringLiteral(" ORDER BY 客户名称 DESC, 日期 desc,送货单号 desc"));
-    QCOMPARE(
-        notes::orderedBy({QStringLiteral("select * from shd")}, QStringLiteral("状态"), Qt::AscendingOrder)
-            .last(),
-        QStringLiteral(" ORDER BY 状态"));
+void TestNoteList::orderedByReplacesTheStatementsOwnOrder_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+    const QString sorted = QStringLiteral(" ORDER BY 客户名称 DESC, 日期 desc,送货单号 desc");
+    QTest::newRow("the start statement: its order on its only line")
+        << QStringList{QStringLiteral("select * from shd order by 日期 desc,送货单号 desc")}
+        << QStringList{QStringLiteral("select * from shd "), sorted};
+    QTest::newRow("a customer's notes: the order on a line of its own")
+        << QStringList{QStringLiteral("select * from shd"), QStringLiteral("where 客户名称=:kh"),
+                       QStringLiteral(" order by 日期 desc,送货单号 desc")}
+        << QStringList{QStringLiteral("select * from shd"), QStringLiteral("where 客户名称=:kh"), sorted};
+    QTest::newRow("no order of its own")
+        << QStringList{QStringLiteral("select * from shd")}
+        << QStringList{QStringLiteral("select * from shd"), QStringLiteral(" ORDER BY 客户名称 DESC")};
+    QTest::newRow("order by inside brackets and quotes is not the statement's")
+        << QStringList{QStringLiteral("select * from shd where id in (select id from shd order by 送货单号)"),
+                       QStringLiteral(" and ifnull(备注, '') <> 'x order by y' ORDER BY 送货单号 desc")}
+        << QStringList{QStringLiteral("select * from shd where id in (select id from shd order by 送货单号)"),
+                       QStringLiteral(" and ifnull(备注, '') <> 'x order by y' "),
+                       QStringLiteral(" ORDER BY 客户名称 DESC, 送货单号 desc")};
+}
+
+void TestNoteList::orderedByReplacesTheStatementsOwnOrder() {
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    const QStringList ordered = notes::orderedBy(lines, QStringLiteral("客户名称"), Qt::DescendingOrder);
+    QCOMPARE(ordered, expected);
+    // The database takes it.
+    TestDatabase db;
+    addNotes(db);
+    data::Statement st;
+    st.lines = ordered;
+    if (st.text().contains(QStringLiteral(":kh"))) st.bind(QStringLiteral("kh"), QStringLiteral("甲公司"));
+    QVERIFY(!data::rows(db.db(), st).isEmpty());
 }
 
 void TestNoteList::typingShowsRowsFooterAndLines() {
