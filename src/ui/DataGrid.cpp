@@ -306,6 +306,11 @@ class DataGrid::Impl : public QObject {
         if (!ds() || !editable(idx.column())) return false;
         const QString field = cols()[idx.column()].field;
         QVariant v = value;
+        // From an open editor: a refused text keeps it, told once.
+        if (QWidget* editor = openEditor(); editor && !acceptEditorText(editor)) {
+            refused = true;
+            return false;
+        }
         if (ds()->isNumericField(field)) {
             const QString refusal = refusalOf(idx.column(), value.toString());
             if (!refusal.isEmpty()) {
@@ -622,9 +627,30 @@ QRect GridDelegate::ellipsisRect(const QRect& cell) {
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& idx) const {
-    if (!hasEllipsis(idx)) return QStyledItemDelegate::paint(painter, option, idx);
     QStyleOptionViewItem cell = option;
+    // A row whose data gives it a colour (a note's status) keeps it while current: the selection is a
+    // frame around the row instead of the highlight fill, so that both can be seen.
+    const bool framed = (option.state & QStyle::State_Selected) && impl_->rowBackground &&
+                        impl_->rowBackground(idx.row()).isValid();
+    if (framed) cell.state &= ~QStyle::State_Selected;
     QStyledItemDelegate::paint(painter, cell, idx);
+    if (framed) {
+        int first = -1, last = -1;
+        for (int c = 0; c < impl_->cols().size(); ++c)
+            if (!impl_->q->view()->isColumnHidden(c)) {
+                if (first < 0) first = c;
+                last = c;
+            }
+        const QColor frame = option.palette.color(QPalette::Active, QPalette::Highlight);
+        const QRect r = option.rect;
+        constexpr int kFrame = 2;
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), kFrame), frame);
+        painter->fillRect(QRect(r.left(), r.bottom() - kFrame + 1, r.width(), kFrame), frame);
+        if (idx.column() == first) painter->fillRect(QRect(r.left(), r.top(), kFrame, r.height()), frame);
+        if (idx.column() == last)
+            painter->fillRect(QRect(r.right() - kFrame + 1, r.top(), kFrame, r.height()), frame);
+    }
+    if (!hasEllipsis(idx)) return;
     QStyleOptionButton button;
     button.rect = ellipsisRect(option.rect);
     button.text = QStringLiteral("…");
@@ -669,8 +695,10 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
-        const bool leaves = ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab ||
-                            ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        // Keys that leave the cell (the line editor passes Up and Down on to the view, which moves).
+        static const QList<int> leavingKeys{Qt::Key_Tab,  Qt::Key_Backtab, Qt::Key_Return,  Qt::Key_Enter,
+                                            Qt::Key_Up,   Qt::Key_Down,    Qt::Key_PageUp, Qt::Key_PageDown};
+        const bool leaves = leavingKeys.contains(ke->key());
         if (editor && leaves && !impl_->acceptEditorText(editor)) return true;
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
             if (!editor) return false;
@@ -809,6 +837,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     view_->horizontalHeader()->setFixedHeight(kRowHeight + 2);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
     // A current row that stays visible when the focus is elsewhere.
     QPalette pal = view_->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
@@ -874,6 +903,11 @@ DataGrid::~DataGrid() {
 }
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
+    // A click elsewhere in the grid while the cell being typed holds a refused text: the cell stays.
+    if (watched == view_->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        if (QWidget* editor = impl_->openEditor(); editor && !impl_->acceptEditorText(editor)) return true;
+    }
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_F && (ke->modifiers() & Qt::ControlModifier)) {

@@ -20,7 +20,7 @@ class TstDataset : public QObject {
         t.insert("cust_sp", {{"客户名称", "乙"}, {"商品编号", "B1"}, {"数量", 3}});
     }
 
-private slots:
+  private slots:
     void editPostsOnLeavingTheRow() {
         TestDatabase t;
         addCustomers(t);
@@ -36,7 +36,8 @@ private slots:
         QCOMPARE(t.count("cust", "送货地址 = '新地址'"), 0);  // not written yet
         QVERIFY(d.setCurrentRow(1));
         QCOMPARE(d.state(), Dataset::State::Browse);
-        QCOMPARE(t.scalar("select 送货地址 from cust where 客户名称 = '乙'").toString(), QStringLiteral("新地址"));
+        QCOMPARE(t.scalar("select 送货地址 from cust where 客户名称 = '乙'").toString(),
+                 QStringLiteral("新地址"));
     }
 
     void cancelRestoresAndAskingCanDrop() {
@@ -51,7 +52,10 @@ private slots:
         d.cancel();
         QCOMPARE(d.text("送货地址"), QStringLiteral("一路"));
         int asked = 0;
-        d.onLeaveModifiedRow = [&] { ++asked; return false; };  // the user answered No
+        d.onLeaveModifiedRow = [&] {
+            ++asked;
+            return false;
+        };  // the user answered No
         d.setField("送货地址", "又改了");
         QVERIFY(d.setCurrentRow(1));
         QCOMPARE(asked, 1);
@@ -163,6 +167,112 @@ private slots:
         hub->openMissing();
         QCOMPARE(hub->sele_qry->text("客户名称"), QStringLiteral("甲"));  // left untouched
         QCOMPARE(hub->sele_qry->count(), 2);
+    }
+
+    // --- the edit protocol -------------------------------------------------------------------------
+
+    // A new row carries its defaults (the values given to append and those of onNewRecord); until the
+    // user types into it, every way of leaving it drops it instead of storing an empty line.
+    void untouchedNewRowIsDropped_data() {
+        QTest::addColumn<QString>("leaving");
+        for (const char* how : {"checkBrowseMode", "another row", "refresh", "requery", "append", "sort"})
+            QTest::newRow(how) << how;
+    }
+    void untouchedNewRowIsDropped() {
+        QFETCH(QString, leaving);
+        TestDatabase t;
+        addCustomers(t);
+        Dataset d("list");
+        d.setDatabase(t.db());
+        d.setStatement({"select * from cust_sp where 客户名称 = '甲' order by 商品编号"});
+        d.setUpdateTable("cust_sp", "id");
+        d.onNewRecord = [&] { d.setField("psid", 7); };
+        int asked = 0;
+        d.onLeaveModifiedRow = [&] {
+            ++asked;
+            return true;
+        };
+        d.open();
+        d.append({{"客户名称", "甲"}});
+        QVERIFY(d.isUntouchedInsert());
+        QCOMPARE(d.field("psid").toInt(), 7);
+        if (leaving == "checkBrowseMode") QVERIFY(d.checkBrowseMode());
+        if (leaving == "another row") QVERIFY(d.setCurrentRow(0));
+        if (leaving == "refresh") d.refresh();
+        if (leaving == "requery") d.requery();
+        if (leaving == "append") d.append();
+        if (leaving == "sort") d.sortRows("商品编号", Qt::DescendingOrder);
+        QCOMPARE(t.count("cust_sp"), 3);
+        QCOMPARE(asked, 0);  // nothing to ask about
+        QCOMPARE(d.count(), leaving == "append" ? 3 : 2);
+        // Typed into, the same row is stored by each of those ways.
+        if (!d.isModified()) d.append({{"客户名称", "甲"}});
+        d.setField("商品编号", "A9");
+        QVERIFY(!d.isUntouchedInsert());
+        QVERIFY(d.checkBrowseMode());
+        QCOMPARE(t.count("cust_sp", "商品编号 = 'A9' and psid = 7"), 1);
+    }
+
+    // Controls attached to the dataset hand over what they show before it posts, moves or re-reads; a
+    // control that refuses its value stops the action and nothing is written.
+    void attachedControlsHandOver() {
+        TestDatabase t;
+        addCustomers(t);
+        Dataset d("cust");
+        d.setDatabase(t.db());
+        d.setStatement({"select * from cust order by psid"});
+        d.setUpdateTable("cust", "psid");
+        d.open();
+        QString shown = QStringLiteral("三路");  // what the control shows, not yet in the row
+        bool refuse = false;
+        auto control = std::make_unique<QObject>();
+        d.addEditor(control.get(), [&] {
+            if (refuse) return false;
+            if (d.text("送货地址") != shown) d.setField("送货地址", shown);
+            return true;
+        });
+        refuse = true;
+        QVERIFY(!d.checkBrowseMode());
+        QVERIFY(!d.setCurrentRow(1));  // the move is refused with the value
+        QCOMPARE(d.currentRow(), 0);
+        refuse = false;
+        QVERIFY(d.setCurrentRow(1));  // handed over on the way, then posted on leaving
+        QCOMPARE(t.scalar("select 送货地址 from cust where psid = 1").toString(), shown);
+        shown = QStringLiteral("四路");
+        d.requery();  // a re-read does not drop it either: it goes into the row the user was on
+        QCOMPARE(t.scalar("select 送货地址 from cust where psid = 2").toString(), shown);
+        control.reset();  // the link goes with the control
+        QVERIFY(d.checkBrowseMode());
+        QVERIFY(!d.isModified());
+    }
+
+    // Read-only state is derived from the data: the rule is asked again when the row moves or the
+    // master's row changes, and editableChanged tells the views.
+    void editabilityFollowsTheData() {
+        TestDatabase t;
+        addCustomers(t);
+        Dataset customers("cust"), list("list");
+        for (Dataset* d : {&customers, &list}) d->setDatabase(t.db());
+        customers.setStatement({"select * from cust order by psid"});
+        customers.setUpdateTable("cust", "psid");
+        list.setStatement({"select * from cust_sp where 客户名称 = :kh"});
+        list.setUpdateTable("cust_sp", "id");
+        list.setMaster(&customers, "客户名称", "kh");
+        list.setEditableWhen([&] { return customers.text("送货地址") != QStringLiteral("停用"); });
+        customers.open();
+        list.open();
+        QSignalSpy told(&list, &Dataset::editableChanged);
+        QVERIFY(!list.isReadOnly());
+        QVERIFY(list.flags(list.index(0, 0)) & Qt::ItemIsEditable);
+        customers.setField("送货地址", "停用");  // the master's field
+        QVERIFY(list.isReadOnly());
+        QVERIFY(!(list.flags(list.index(0, 0)) & Qt::ItemIsEditable));
+        QVERIFY(!list.setData(list.index(0, list.fieldIndex("数量")), 9));
+        QVERIFY(customers.setCurrentRow(1));  // the master moves to a customer in use
+        QVERIFY(!list.isReadOnly());
+        QCOMPARE(told.size(), 2);
+        list.setReadOnly(true);  // the flag still wins
+        QVERIFY(list.isReadOnly());
     }
 };
 

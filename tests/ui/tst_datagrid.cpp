@@ -508,6 +508,106 @@ class TstDataGrid : public QObject {
         QCOMPARE(asked, 1);
     }
 
+    // The grid is a control attached to its dataset: what an open cell editor shows is handed over
+    // whenever the dataset is asked (an action, a move, a re-read), not only when the editor closes.
+    void openEditorIsHandedOver() {
+        Fixture f;
+        QVERIFY(f.show());
+        const QModelIndex qty = f.index(1, "数量");
+        f.view()->setCurrentIndex(qty);
+        f.view()->edit(qty);
+        auto* editor = qobject_cast<QLineEdit*>(f.view()->indexWidget(qty));
+        QVERIFY(editor);
+        editor->setText("7");
+        QVERIFY(f.d.checkBrowseMode());
+        QVERIFY(!f.view()->indexWidget(qty));  // closed, its text in the row
+        QCOMPARE(f.t.scalar("select 数量 from cust_sp where 商品编号 = 'A2'").toDouble(), 7.0);
+    }
+
+    // A number the cell cannot take keeps its editor, the focus and the text (selected for
+    // correction), and stops whatever wanted the value; the user is told once per text.
+    void refusedNumberKeepsTheEditor() {
+        Fixture f;
+        QVERIFY(f.show());
+        QApplication::setActiveWindow(&f.grid);
+        const QModelIndex qty = f.index(0, "数量");
+        f.view()->setCurrentIndex(qty);
+        f.view()->setFocus();
+        QTest::keyClicks(f.view(), "1");  // the first key opens the editor and goes into it
+        auto* editor = qobject_cast<QLineEdit*>(f.view()->indexWidget(qty));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "x");
+        QCOMPARE(editor->text(), QStringLiteral("1x"));
+        const QString told = QStringLiteral("“1x”不是有效的数字，请重新输入。");
+        for (Qt::Key k : {Qt::Key_Return, Qt::Key_Tab, Qt::Key_Down}) {
+            QTest::keyClick(editor, k);
+            QCOMPARE(f.view()->indexWidget(qty), editor);
+        }
+        QVERIFY(!f.d.checkBrowseMode());
+        QVERIFY(!f.d.setCurrentRow(2));
+        QTest::mouseClick(f.view()->viewport(), Qt::LeftButton, {},
+                          f.view()->visualRect(f.index(2, "名称")).center());
+        QCOMPARE(f.dlg.messages(), QStringList{told});
+        QCOMPARE(f.view()->indexWidget(qty), editor);
+        QCOMPARE(editor->selectedText(), QStringLiteral("1x"));
+        QCOMPARE(f.d.currentRow(), 0);
+        QTest::keyClicks(editor, "2y");  // another refused text is told again
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(f.dlg.messages().size(), 2);
+        QTest::keyClicks(editor, "25");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(f.d.checkBrowseMode());
+        QCOMPARE(f.t.scalar("select 数量 from cust_sp where 商品编号 = 'A1'").toDouble(), 25.0);
+    }
+
+    // Edit triggers follow the dataset's derived read-only state each time it turns; an editor open
+    // when the row becomes read-only is closed without writing.
+    void editingFollowsTheDataset() {
+        Fixture f;
+        QVERIFY(f.show());
+        bool editable = true;
+        f.d.setEditableWhen([&] { return editable && f.d.text("类别") != QStringLiteral("配件"); });
+        QVERIFY(f.view()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+        QVERIFY(!(f.view()->editTriggers() & QAbstractItemView::SelectedClicked));
+        const QModelIndex name = f.index(0, "名称");
+        f.view()->setCurrentIndex(name);
+        f.view()->edit(name);
+        QVERIFY(f.view()->indexWidget(name));
+        editable = false;
+        f.d.recheckEditable();
+        QCOMPARE(f.view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!f.view()->indexWidget(name));
+        editable = true;
+        f.d.recheckEditable();
+        QVERIFY(f.view()->editTriggers() & QAbstractItemView::AnyKeyPressed);
+        QVERIFY(f.d.setCurrentRow(2));  // 配件: the rule says no on this row
+        QCOMPARE(f.view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        f.view()->setFocus();
+        QTest::keyClicks(f.view(), "z");
+        QVERIFY(!f.view()->indexWidget(f.view()->currentIndex()));
+    }
+
+    // Down on a new row: nothing while nobody typed into it; once typed into, it is stored and the
+    // next new row comes.
+    void downStoresATypedNewRow() {
+        Fixture f;
+        QVERIFY(f.show());
+        f.grid.setAppendOnDown([] { return QVariantMap{{"客户名称", "甲"}}; });
+        f.grid.setEnterAction(DataGrid::EnterAction::NextRow);
+        f.view()->setFocus();
+        QVERIFY(f.d.setCurrentRow(2));
+        QTest::keyClick(f.view(), Qt::Key_Down);
+        QTest::keyClick(f.view(), Qt::Key_Down);
+        QCOMPARE(f.d.count(), 4);
+        QVERIFY(f.type(3, "商品编号", "C1"));
+        QTest::keyClick(f.view(), Qt::Key_Down);
+        QCOMPARE(f.d.count(), 5);
+        QCOMPARE(f.t.count("cust_sp", "商品编号 = 'C1' and 客户名称 = '甲'"), 1);
+        QTest::keyClick(f.view(), Qt::Key_Return);  // Enter on the last, untouched row drops it
+        QCOMPARE(f.d.count(), 4);
+        QCOMPARE(f.t.count("cust_sp"), 4);
+    }
+
     void contextMenuGoesThroughTheDialogLayer() {
         Fixture f;
         QVERIFY(f.show());
