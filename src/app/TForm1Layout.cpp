@@ -376,7 +376,8 @@ QWidget* TForm1::buildListTab() {
     cpgrid_->setObjectName(QStringLiteral("cpgrid"));
     cpgrid_->setDataset(hub_->shdDqry);
     cpgrid_->setColumns(noteLineColumns());
-    cpgrid_->setReadOnly(true);  // opened for editing by the line editing of unprinted notes
+    // Typed into only while the current note is unprinted and the line menu opened it: a rule of the
+    // lines dataset (NoteListController), which the grid's edit triggers follow.
     cpgrid_->setBanded(true);
     cpgrid_->setFooterVisible(true);
     v->addWidget(cpgrid_, 1);

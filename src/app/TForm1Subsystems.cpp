@@ -80,7 +80,9 @@ void TForm1::createSubsystems() {
         prnForm->printFromEntryTab(request);
         activate();
     };
-    connect(listPrintButton(), &QPushButton::clicked, this, [this, prnForm] {
+    connect(listPrintButton(), &QPushButton::clicked, this, [this, prnForm, noteList] {
+        // The note prints, and its stock goes, as typed: an open cell and the header step first.
+        if (!noteList->settleNote()) return;
         prnForm->printFromNoteList();
         activate();
     });

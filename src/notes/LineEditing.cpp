@@ -76,7 +76,6 @@ void saveLineAndTotal(data::Dataset& notes, data::Dataset& lines) {
         reread(notes, lines);
         throw;
     }
-    lines.requery();
 }
 
 void deleteLineAndTotal(data::Dataset& notes, data::Dataset& lines) {
@@ -91,7 +90,6 @@ void deleteLineAndTotal(data::Dataset& notes, data::Dataset& lines) {
         reread(notes, lines);
         throw;
     }
-    lines.requery();
 }
 
 }  // namespace notes

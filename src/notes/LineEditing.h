@@ -39,9 +39,11 @@ data::Money noteLinesSum(const QSqlDatabase& db, const QString& number);
 bool linesEditable(const data::Dataset& notes);
 
 // Writes the pending line (if any) and the note's new total and words into the current note of the
-// list, in one transaction, then re-reads the lines. Throws data::DbError.
+// list, in one transaction. The rows in memory are what was stored; re-reading the lines is the
+// caller's (it may be in the middle of a cell edit). Throws data::DbError (nothing written then, and
+// both datasets re-read).
 void saveLineAndTotal(data::Dataset& notes, data::Dataset& lines);
-// Deletes the current line and writes the note's new total, in one transaction; re-reads the lines.
+// Deletes the current line and writes the note's new total, in one transaction. Throws data::DbError.
 void deleteLineAndTotal(data::Dataset& notes, data::Dataset& lines);
 
 }  // namespace notes

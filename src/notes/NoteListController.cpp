@@ -1,6 +1,7 @@
 #include "notes/NoteListController.h"
 
 #include "data/DataHub.h"
+#include "data/Dataset.h"
 #include "data/DbError.h"
 #include "data/Environment.h"
 #include "notes/Issuing.h"
@@ -8,13 +9,13 @@
 #include "notes/NoteStatus.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/EditProtocol.h"
 #include "users/Rights.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
@@ -76,8 +77,9 @@ bool isInside(const QWidget* w, const QWidget* container) {
 }  // namespace
 
 NoteListController::NoteListController(data::DataHub& hub, const NoteListWidgets& widgets, QObject* parent)
-    : QObject(parent), hub_(hub), w_(widgets) {
+    : QObject(parent), hub_(hub), lines_(hub.shdDqry), w_(widgets) {
     data::Dataset* notes = hub_.shdTqry;
+    data::Dataset* lines = hub_.shdDqry;
     notes->setKeyedLoading(true);
     searcher_ = new NoteSearcher(hub_.cnn, this);
     connect(searcher_, &NoteSearcher::found, this, &NoteListController::found);
@@ -90,14 +92,18 @@ NoteListController::NoteListController(data::DataHub& hub, const NoteListWidgets
 
     // The footer sum covers every matching note, not only the rows read so far; it follows whatever
     // else re-reads the list (a customer click) or changes a note's total.
-    // Queued: a change written inside a transaction is seen by the search connection once committed.
-    auto totalLater = [this] {
-        if (!applying_)
-            QMetaObject::invokeMethod(this, &NoteListController::recomputeTotal, Qt::QueuedConnection);
-    };
-    connect(notes, &data::Dataset::opened, this, totalLater);
-    connect(notes, &data::Dataset::posted, this, totalLater);
-    connect(notes, &data::Dataset::removed, this, totalLater);
+    connect(notes, &data::Dataset::opened, this, [this] {
+        if (!applying_) listReplaced();
+    });
+    connect(notes, &data::Dataset::posted, this, &NoteListController::totalLater);
+    connect(notes, &data::Dataset::removed, this, &NoteListController::totalLater);
+
+    // The lines belong to the note: whatever settles or moves the note list has the line grid hand over
+    // first, and a new amount handed over writes the note's total and words with the line.
+    notes->addEditor(this, [this] { return !lines_ || !lines_->isOpen() || lines_->updateRecord(); });
+    lines->setEditableWhen([this] { return linesOpened_ && linesEditable(*hub_.shdTqry); });
+    connect(lines, &data::Dataset::fieldChanged, this, &NoteListController::lineFieldChanged);
+    connect(qApp, &QApplication::focusChanged, this, &NoteListController::focusChanged);
 
     if (w_.shdgrid) {
         w_.shdgrid->setFooterProvider([this](const QString& field) {
@@ -108,8 +114,6 @@ NoteListController::NoteListController(data::DataHub& hub, const NoteListWidgets
         });
         w_.shdgrid->setSortHandler(
             [this](const QString& field, Qt::SortOrder order) { sortBy(field, order); });
-        if (w_.shdgrid->view()) w_.shdgrid->view()->installEventFilter(this);
-        w_.shdgrid->installEventFilter(this);
     }
 
     if (w_.operations) {
@@ -132,11 +136,11 @@ NoteListController::NoteListController(data::DataHub& hub, const NoteListWidgets
                 connect(a, &QAction::triggered, this, &NoteListController::deleteLine);
         }
     }
-    if (w_.cpgrid && w_.cpgrid->view()) w_.cpgrid->view()->installEventFilter(this);
-    connect(hub_.shdDqry, &data::Dataset::fieldChanged, this, &NoteListController::lineFieldChanged);
 }
 
-NoteListController::~NoteListController() = default;
+NoteListController::~NoteListController() {
+    if (lines_) lines_->setEditableWhen({});  // the rule asks this object
+}
 
 NoteFilters NoteListController::filters() const {
     return {textOf(w_.locedit), textOf(w_.rqedit), textOf(w_.TqEdit), textOf(w_.khedit), textOf(w_.cpedit),
@@ -151,9 +155,14 @@ bool NoteListController::hasSearchTexts() const {
     return searcher_->hasTexts();
 }
 
+bool NoteListController::settleNote() {
+    return ui::settle({hub_.shdTqry, hub_.shdDqry});
+}
+
 // --- the list -----------------------------------------------------------------------------------
 
 void NoteListController::search() {
+    if (!settleNote()) return;
     unsortedLines_.clear();
     sortField_.clear();
     if (w_.shdgrid) w_.shdgrid->clearSortMarker();
@@ -163,12 +172,13 @@ void NoteListController::search() {
 
 void NoteListController::reread() {
     if (hub_.shdTqry->statementLines().isEmpty()) return;
+    if (!settleNote()) return;
     run(currentStatement(*hub_.shdTqry), Purpose::Reread);
 }
 
 void NoteListController::sortBy(const QString& field, Qt::SortOrder order) {
     data::Dataset* notes = hub_.shdTqry;
-    if (!notes->isOpen()) return;
+    if (!notes->isOpen() || !settleNote()) return restoreSortMarker();
     if (unsortedLines_.isEmpty()) {
         unsortedLines_ = notes->statementLines();
         // The search texts know only the number's order: sort the notes themselves.
@@ -185,19 +195,47 @@ void NoteListController::sortBy(const QString& field, Qt::SortOrder order) {
     run(st, Purpose::Sort);
 }
 
+// The title shows the order the rows are in (the grid marks a clicked title at once).
+void NoteListController::restoreSortMarker() {
+    if (!w_.shdgrid) return;
+    if (sortField_.isEmpty())
+        w_.shdgrid->clearSortMarker();
+    else
+        w_.shdgrid->setSortMarker(sortField_, sortOrder_);
+}
+
 void NoteListController::run(const data::Statement& st, Purpose purpose, const NoteFilters* textsOnly) {
     if (!hub_.cnn.isOpen()) return;
     pending_ = purpose;
     searcher_->start(st, textsOnly);
 }
 
+// Someone else re-read the list with a statement of their own (a customer click in the tree): it is in
+// force now, and whatever was asked of the list before answers a question nobody asks any more.
+void NoteListController::listReplaced() {
+    staleUpTo_ = searcher_->latestTicket();
+    unsortedLines_.clear();
+    sortField_.clear();
+    if (w_.shdgrid) w_.shdgrid->clearSortMarker();
+    totalLater();
+}
+
+// Queued: a change written inside a transaction is seen by the search connection once committed.
+void NoteListController::totalLater() {
+    if (!applying_)
+        QMetaObject::invokeMethod(this, &NoteListController::recomputeTotal, Qt::QueuedConnection);
+}
+
 void NoteListController::recomputeTotal() {
     data::Dataset* notes = hub_.shdTqry;
-    if (searcher_->isBusy() || !notes->isOpen()) return;  // the result on its way brings its own total
+    if (!notes->isOpen()) return;
+    // A result on its way brings its own total, unless it is to be dropped.
+    if (searcher_->isBusy() && searcher_->latestTicket() > staleUpTo_) return;
     run(currentStatement(*notes), Purpose::Total);
 }
 
 void NoteListController::found(const NoteSearchResult& result) {
+    if (result.ticket <= staleUpTo_) return;  // the list was re-read meanwhile: that stays
     data::Dataset* notes = hub_.shdTqry;
     if (!result.error.isEmpty()) {
         if (pending_ != Purpose::Total) notes->close();
@@ -208,7 +246,9 @@ void NoteListController::found(const NoteSearchResult& result) {
     if (pending_ != Purpose::Total) {
         applying_ = true;
         try {
-            if (notes->isModified()) notes->post();
+            // What was typed meanwhile goes into the rows before they go (a refused cell keeps its
+            // editor); the lines following the note store it.
+            notes->checkBrowseMode();
             notes->openWithKeys(result.statement.lines, result.statement.params, result.keys);
         } catch (const data::DbError& e) {
             applying_ = false;
@@ -235,11 +275,14 @@ QString NoteListController::currentStatus() const {
 }
 
 void NoteListController::showOperations() {
+    if (!settleNote()) return;
     if (editztMENU_) ui::dialogs().popup(editztMENU_, QCursor::pos());
 }
 
 void NoteListController::chooseOperation(const QString& item) {
     data::Dataset* notes = hub_.shdTqry;
+    // A line being typed is stored first: deleting the note then takes it along, a new status finds it.
+    if (!settleNote()) return;
     try {
         if (item == kDeleteItem) {
             if (currentStatus() != kUnprinted) {
@@ -267,14 +310,20 @@ void NoteListController::chooseOperation(const QString& item) {
 
 // --- line editing ------------------------------------------------------------------------------------
 
+void NoteListController::setLinesOpened(bool opened) {
+    linesOpened_ = opened;
+    hub_.shdDqry->recheckEditable();
+}
+
 void NoteListController::addLine() {
+    if (!settleNote()) return;
     if (!linesEditable(*hub_.shdTqry)) {
-        if (w_.cpgrid) w_.cpgrid->setReadOnly(true);
+        setLinesOpened(false);
         ui::dialogs().warn(kAddLineRefused);
         return;
     }
+    setLinesOpened(true);
     try {
-        if (w_.cpgrid) w_.cpgrid->setReadOnly(false);
         if (!hub_.shdDqry->isOpen()) hub_.shdDqry->open();
         hub_.shdDqry->append({{QStringLiteral("送货单号"), hub_.shdTqry->field(QStringLiteral("送货单号"))},
                               {QStringLiteral("客户名称"), hub_.shdTqry->field(QStringLiteral("客户名称"))}});
@@ -284,36 +333,40 @@ void NoteListController::addLine() {
     }
 }
 
+// The current line takes what is typed next; it goes into editing with the first value typed, so that
+// leaving it untouched asks nothing.
 void NoteListController::changeLine() {
+    if (!settleNote()) return;
     if (!linesEditable(*hub_.shdTqry)) {
-        if (w_.cpgrid) w_.cpgrid->setReadOnly(true);
+        setLinesOpened(false);
         ui::dialogs().warn(kChangeLineRefused);
         return;
     }
-    try {
-        if (w_.cpgrid) w_.cpgrid->setReadOnly(false);
-        if (hub_.shdDqry->currentRow() >= 0) hub_.shdDqry->edit();
-        if (w_.cpgrid) w_.cpgrid->setFocus();
-    } catch (const data::DbError& e) {
-        showError(e);
-    }
+    setLinesOpened(true);
+    if (w_.cpgrid) w_.cpgrid->setFocus();
 }
 
 void NoteListController::deleteLine() {
+    if (!settleNote()) return;
     if (!linesEditable(*hub_.shdTqry)) {
-        if (w_.cpgrid) w_.cpgrid->setReadOnly(true);
+        setLinesOpened(false);
         ui::dialogs().warn(kDeleteLineRefused);
         return;
     }
-    if (w_.cpgrid) w_.cpgrid->setReadOnly(false);
+    setLinesOpened(true);
     if (!ui::dialogs().confirm(kConfirmDeleteLine)) return;
     try {
         deleteLineAndTotal(*hub_.shdTqry, *hub_.shdDqry);
     } catch (const data::DbError& e) {
         showError(e);
+        return;
     }
+    rereadLines();
 }
 
+// A new amount (typed, or following a quantity, price or discount) writes the line and the note's
+// total and words at once, so that whatever the user does next finds the header in step with the
+// stored lines. This runs inside the grid's commit of the cell: the lines are re-read afterwards.
 void NoteListController::lineFieldChanged(int row, const QString& field) {
     data::Dataset* lines = hub_.shdDqry;
     if (computing_ || row != lines->currentRow()) return;
@@ -332,42 +385,62 @@ void NoteListController::lineFieldChanged(int row, const QString& field) {
     } else if (field != QStringLiteral("金额")) {
         return;
     }
-    // The header follows once the edit that changed the amount has finished.
-    if (savePending_) return;
-    savePending_ = true;
+    if (!lines->isModified()) return;
+    try {
+        saveLineAndTotal(*hub_.shdTqry, *lines);
+    } catch (const data::DbError& e) {
+        showError(e);
+        return;
+    }
+    rereadLinesLater();
+}
+
+void NoteListController::rereadLinesLater() {
+    if (rereadQueued_) return;
+    rereadQueued_ = true;
     QTimer::singleShot(0, this, [this] {
-        savePending_ = false;
-        saveLine();
+        rereadQueued_ = false;
+        rereadLines();
     });
 }
 
-void NoteListController::saveLine() {
+// The lines as stored, the cursor staying on the line and in the column it is in: what is typed next
+// goes where the user is. A line being typed into is left alone; its own change re-reads them.
+void NoteListController::rereadLines() {
+    data::Dataset* lines = hub_.shdDqry;
+    if (!lines->isOpen() || lines->isModified()) return;
+    QTableView* view = w_.cpgrid ? w_.cpgrid->view() : nullptr;
+    if (view && view->indexWidget(view->currentIndex())) return;  // a cell editor is open
+    const QString field = w_.cpgrid ? w_.cpgrid->currentField() : QString();
     try {
-        saveLineAndTotal(*hub_.shdTqry, *hub_.shdDqry);
+        lines->refresh();
     } catch (const data::DbError& e) {
         showError(e);
+        return;
     }
+    if (w_.cpgrid && !field.isEmpty()) w_.cpgrid->setCurrentField(field);
 }
 
-void NoteListController::leftLines() {
-    if (asking_ || !hub_.shdDqry->isModified()) return;
-    if (w_.cpgrid && isInside(QApplication::focusWidget(), w_.cpgrid)) return;  // an editor inside the grid
+void NoteListController::focusChanged(QWidget* old, QWidget* now) {
+    // Another window (a message, a menu) or none: the user is still where he was.
+    if (!now || !w_.cpgrid || now->window() != w_.cpgrid->window()) return;
+    if (old && isInside(old, w_.cpgrid) && !isInside(now, w_.cpgrid)) askToSaveLine();
+    // Entering the note grid ends line editing.
+    if (w_.shdgrid && isInside(now, w_.shdgrid) && linesOpened_) setLinesOpened(false);
+}
+
+// The focus left the line grid (its view or a cell editor) while a line is pending: Yes stores it, No
+// leaves it pending until another line or note becomes current. (A new amount has been stored with the
+// note's total as it was typed: what can be pending here changes no total.)
+void NoteListController::askToSaveLine() {
+    data::Dataset* lines = hub_.shdDqry;
+    if (asking_ || !lines->isOpen()) return;
+    if (!lines->updateRecord()) return;  // a refused cell keeps the focus; the user has been told
+    if (!lines->isModified() || lines->isUntouchedInsert()) return;
     asking_ = true;
-    const bool save = ui::dialogs().confirm(QStringLiteral("您修改了这笔记录,要保存吗?"));
+    const bool save = ui::dialogs().confirm(ui::kSaveQuestion);
     asking_ = false;
-    if (save) saveLine();  // No: the change stays pending until another line or note becomes current
-}
-
-bool NoteListController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && w_.shdgrid &&
-        (watched == w_.shdgrid || (w_.shdgrid->view() && watched == w_.shdgrid->view()))) {
-        if (w_.cpgrid) w_.cpgrid->setReadOnly(true);
-    }
-    if (event->type() == QEvent::FocusOut && w_.cpgrid && w_.cpgrid->view() && watched == w_.cpgrid->view()) {
-        // Where the focus went is known only once the change has completed.
-        QTimer::singleShot(0, this, &NoteListController::leftLines);
-    }
-    return QObject::eventFilter(watched, event);
+    if (save && ui::settle({lines})) rereadLinesLater();
 }
 
 }  // namespace notes

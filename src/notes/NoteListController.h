@@ -13,7 +13,8 @@ class QMenu;
 
 namespace data {
 class DataHub;
-}
+class Dataset;
+}  // namespace data
 namespace ui {
 class DataGrid;
 }
@@ -48,7 +49,15 @@ struct NoteListWidgets {
 //
 // Searches run off the interface thread (NoteSearcher) and the list holds only the keys of the found
 // notes, reading a note's fields when it comes into view: typing stays fluid with hundreds of
-// thousands of notes. The rows, their order and the footer are those of the search statement.
+// thousands of notes. The rows, their order and the footer are those of the search statement. The list
+// shows whatever the user asked for last: a search answered after the list was re-read by someone else
+// (a customer click in the tree) is dropped.
+//
+// The lines are part of the note: a change of a line amount writes the line and the note's total and
+// words at once, and the controller is an attached editor of the note list, so that whatever settles or
+// moves the list (another note, a search, printing, a menu item) has the line grid hand over first.
+// The lines can be typed into while the current note is unprinted and the line menu opened them; the
+// note grid taking the focus closes them again.
 class NoteListController : public QObject {
     Q_OBJECT
   public:
@@ -61,6 +70,10 @@ class NoteListController : public QObject {
     bool hasSearchTexts() const;  // the search thread holds the notes' search texts (NoteSearcher)
 
   public slots:
+    // The current note and its lines stored as the user sees them (an open cell, a new amount with the
+    // note's total), first thing in every action on the list and before printing reads the note. False:
+    // stop the action, the user has been told.
+    bool settleNote();
     void search();  // the search of the filter edits (runs on every change of one of them)
     void reread();  // the list again with its last statement (after a note has been issued)
     void sortBy(const QString& field, Qt::SortOrder order);  // a title click
@@ -73,32 +86,38 @@ class NoteListController : public QObject {
   signals:
     void listShown();  // a search's rows are in the list (and its footer)
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     enum class Purpose { Search, Sort, Reread, Total };
     void run(const data::Statement& st, Purpose purpose, const NoteFilters* textsOnly = nullptr);
     void found(const NoteSearchResult& result);
+    void listReplaced();
+    void totalLater();
     void recomputeTotal();
+    void restoreSortMarker();
     void lineFieldChanged(int row, const QString& field);
-    void saveLine();
-    void leftLines();
+    void rereadLinesLater();
+    void rereadLines();
+    void setLinesOpened(bool opened);
+    void focusChanged(QWidget* old, QWidget* now);
+    void askToSaveLine();
     QString currentStatus() const;
 
     data::DataHub& hub_;
+    QPointer<data::Dataset> lines_;  // hub_.shdDqry while it lives (the hub may go first)
     NoteListWidgets w_;
     NoteSearcher* searcher_ = nullptr;
     QPointer<QMenu> editztMENU_;  // the status menu
     Purpose pending_ = Purpose::Search;
+    quint64 staleUpTo_ = 0;      // searches up to this ticket were asked of a list since re-read by others
     QStringList unsortedLines_;  // the statement before title clicks re-ordered it
     QString sortField_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     data::Money total_;
-    bool applying_ = false;     // a result is being put into the list
-    bool computing_ = false;    // a line amount is being written
-    bool savePending_ = false;  // the header step is queued
-    bool asking_ = false;       // the save question is on the screen
+    bool applying_ = false;      // a result is being put into the list
+    bool computing_ = false;     // a line amount is being written
+    bool rereadQueued_ = false;  // the lines are re-read once the edit in progress has finished
+    bool asking_ = false;        // the save question is on the screen
+    bool linesOpened_ = false;   // "增加", "修改" or "删除" opened the lines for typing
 };
 
 }  // namespace notes

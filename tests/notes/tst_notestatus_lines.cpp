@@ -71,7 +71,6 @@ struct Fixture {
         }
         cpgrid->setColumns(columns);
         cpgrid->setDataset(hub->shdDqry);
-        cpgrid->setReadOnly(true);
         lineMenu = new QMenu(&window);
         for (const char* item : {"增加", "修改", "删除"}) lineMenu->addAction(QString::fromUtf8(item));
         notes::NoteListWidgets w;
@@ -289,13 +288,14 @@ void TestNoteStatusLines::quantityChangeCarriesTheTotal() {
     Fixture f;
     ui::ScriptedDialogs dialogs;
     QVERIFY(f.hub->shdDqry->locate(QStringLiteral("商品编号"), QStringLiteral("A1")));
+    QVERIFY(f.hub->shdDqry->isReadOnly());
     f.lineItem("修改")->trigger();
-    QVERIFY(!f.cpgrid->isReadOnly());
+    QVERIFY(!f.hub->shdDqry->isReadOnly());
     f.typeIntoLine("数量", 12);
     QCOMPARE(f.lineAmount(kFirst, "A1").toDouble(), 60.0);
     QCOMPARE(f.noteField(kFirst, QStringLiteral("总金额")).toDouble(), 80.0);
     QCOMPARE(f.noteField(kFirst, QStringLiteral("大写金额")).toString(), QStringLiteral("人民币捌拾圆整"));
-    QCOMPARE(f.hub->shdDqry->currentRow(), 0);  // the lines were read again
+    QCOMPARE(f.hub->shdDqry->text(QStringLiteral("商品编号")), QStringLiteral("A1"));
     QVERIFY(!f.hub->shdDqry->isModified());
     f.settle();
     QCOMPARE(f.shdgrid->footerText(QStringLiteral("总金额")), QStringLiteral("89.0000"));
@@ -364,16 +364,20 @@ void TestNoteStatusLines::refusedOnOtherStatuses() {
     QFETCH(QString, item);
     QFETCH(QString, message);
     Fixture f;
+    f.lineItem("修改")->trigger();  // opened on the unprinted note
     QVERIFY(f.hub->shdTqry->locate(QStringLiteral("送货单号"), kSecond));
-    f.cpgrid->setReadOnly(false);
+    QVERIFY(f.hub->shdDqry->isReadOnly());
     ui::ScriptedDialogs dialogs;
     f.lineItem(item.toUtf8().constData())->trigger();
     QCOMPARE(dialogs.messages(), QStringList{message});
-    QVERIFY(f.cpgrid->isReadOnly());
+    QVERIFY(f.hub->shdDqry->isReadOnly());
     QVERIFY(!f.hub->shdDqry->isModified());
     QCOMPARE(
         f.db.count(QStringLiteral("shdsp"), QStringLiteral("送货单号=:n"), {{QStringLiteral("n"), kSecond}}),
         1);
+    // The refusal ended the editing spell: back on the unprinted note the lines stay read-only.
+    QVERIFY(f.hub->shdTqry->locate(QStringLiteral("送货单号"), kFirst));
+    QVERIFY(f.hub->shdDqry->isReadOnly());
 }
 
 void TestNoteStatusLines::noOnLeavingThenAnotherNoteSavesTheLine() {
@@ -399,8 +403,10 @@ void TestNoteStatusLines::noOnLeavingThenAnotherNoteSavesTheLine() {
     QCOMPARE(f.hub->shdDqry->text(QStringLiteral("送货单号")), kSecond);
 
     // Entering the note grid ends line editing.
+    QVERIFY(f.hub->shdTqry->locate(QStringLiteral("送货单号"), kFirst));
+    QVERIFY(!f.hub->shdDqry->isReadOnly());
     f.shdgrid->view()->setFocus();
-    QTRY_VERIFY(f.cpgrid->isReadOnly());
+    QTRY_VERIFY(f.hub->shdDqry->isReadOnly());
 }
 
 QTEST_MAIN(TestNoteStatusLines)
