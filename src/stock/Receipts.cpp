@@ -175,6 +175,12 @@ data::Statement searchStatement(const QString& text) {
 
 // --- ReceiptBook ----------------------------------------------------------------------------------
 
+namespace {
+const QString kAllReceipts = QStringLiteral("select * from purM");
+const QString kPostedUnchangeable = QStringLiteral("此进货单已经过账,不能再修改!");
+const QString kNoReceipt = QStringLiteral("请先增加或选择一张进货单！");
+}  // namespace
+
 ReceiptBook::ReceiptBook(const QSqlDatabase& db, QObject* parent)
     : QObject(parent),
       jhmqry(new data::Dataset(QStringLiteral("jhmqry"), this)),
@@ -183,7 +189,7 @@ ReceiptBook::ReceiptBook(const QSqlDatabase& db, QObject* parent)
       gysqry(new data::Dataset(QStringLiteral("gysqry"), this)),
       db_(db) {
     for (auto* d : {jhmqry, jhdqry, ckqry, gysqry}) d->setDatabase(db);
-    jhmqry->setStatement({QStringLiteral("select * from purM")});
+    jhmqry->setStatement({kAllReceipts});
     jhmqry->setUpdateTable(QStringLiteral("purm"), QStringLiteral("id"));
     jhdqry->setStatement({QStringLiteral("select * from purD where 单据编号=:单据编号")});
     jhdqry->setUpdateTable(QStringLiteral("purd"), QStringLiteral("ID"));
@@ -191,16 +197,19 @@ ReceiptBook::ReceiptBook(const QSqlDatabase& db, QObject* parent)
     ckqry->setStatement({QStringLiteral("select distinct 仓库名称 from purm order by 仓库名称")});
     gysqry->setStatement({QStringLiteral("select distinct 供应商 from purm order by 供应商")});
 
-    // Leaving an edited header goes through the header rules (number check, lines following).
-    jhmqry->onLeaveModifiedRow = [this] {
-        saveHeader();
-        return true;
-    };
+    jhmqry->onBeforePost = [this] { checkHeader(); };
+    jhdqry->onBeforePost = [this] { checkLine(); };
+    // A posted receipt is final: its lines take no typing. Asked again whenever the receipt moves,
+    // is read again or changes.
+    jhdqry->setEditableWhen([this] { return jhmqry->text(QStringLiteral("状态")) != kPosted; });
+    connect(jhmqry, &data::Dataset::posted, this, &ReceiptBook::linesFollowNumber);
+
     connect(jhdqry, &data::Dataset::fieldChanged, this,
             [this](int row, const QString& field) { recomputeAmount(row, field); });
     connect(jhmqry, &data::Dataset::currentRowChanged, this, &ReceiptBook::receiptChanged);
     connect(jhmqry, &data::Dataset::stateChanged, this, &ReceiptBook::receiptChanged);
     connect(jhmqry, &data::Dataset::fieldChanged, this, &ReceiptBook::receiptChanged);
+    connect(jhmqry, &data::Dataset::posted, this, &ReceiptBook::receiptChanged);
 }
 
 void ReceiptBook::openMissing() {
@@ -238,21 +247,11 @@ bool ReceiptBook::isPosted() const {
     return data::textOf(status) == kPosted;
 }
 
-void ReceiptBook::addReceipt(const QString& user) {
-    openMissing();
-    save();
-    const QString drawn = drawReceiptNumber(db_);
-    jhmqry->append({{QStringLiteral("单据编号"), drawn},
-                    {QStringLiteral("工号"), user},
-                    {QStringLiteral("日期"), data::isoDate(data::today())}});
-}
-
-void ReceiptBook::saveHeader() {
-    if (!jhmqry->isModified()) return;
+void ReceiptBook::checkHeader() {
     const QVariant id = jhmqry->field(QStringLiteral("id"));
     if (!id.isNull() && isPosted()) {
-        jhmqry->cancel();
-        throw Refusal(QStringLiteral("此进货单已经过账,不能再修改!"));
+        jhmqry->cancel();  // nothing of a posted receipt changes
+        throw Refusal(kPostedUnchangeable);
     }
     const QString raw = jhmqry->text(QStringLiteral("单据编号"));
     const QString receipt = raw.trimmed();
@@ -260,62 +259,77 @@ void ReceiptBook::saveHeader() {
     if (receipt != raw) jhmqry->setField(QStringLiteral("单据编号"), receipt);
     const QString dateText = jhmqry->text(QStringLiteral("日期")).trimmed();
     if (!dateText.isEmpty()) {
-        const QString iso = data::isoDate(data::requireUserDate(QStringLiteral("日期"), dateText));
+        QString iso;
+        try {
+            iso = data::isoDate(data::requireUserDate(QStringLiteral("日期"), dateText));
+        } catch (const data::DbError& e) {
+            throw Refusal(e.text());
+        }
         if (iso != jhmqry->text(QStringLiteral("日期"))) jhmqry->setField(QStringLiteral("日期"), iso);
     }
     if (receiptNumberTaken(db_, receipt, id))
         throw Refusal(
             QStringLiteral("进货编号 %1 已经有另一张进货单在用，不能重复！请换一个编号。").arg(receipt));
+    // The lines belong to the receipt by its number: a renumbered receipt takes them along, together
+    // with its own new number (the rest of the header follows right after).
     const QString old = storedNumberOf(id);
-    bool linePosted = false;
-    try {
+    if (!old.isEmpty() && old != receipt)
         data::inWriteTransaction(db_, [&] {
-            // The lines belong to the receipt by its number: a renumbered receipt takes them along,
-            // the pending line included.
-            if (!old.isEmpty() && old != receipt)
-                data::exec(db_,
-                           data::Statement{QStringLiteral("update purd set 单据编号=:bh where 单据编号=:old")}
-                               .bind(QStringLiteral("bh"), receipt)
-                               .bind(QStringLiteral("old"), old));
-            if (jhdqry->isModified() && !old.isEmpty()) {
-                if (jhdqry->text(QStringLiteral("单据编号")) != receipt)
-                    jhdqry->setField(QStringLiteral("单据编号"), receipt);
-                jhdqry->post();
-                linePosted = true;
-            }
-            jhmqry->post();
+            data::exec(db_, data::Statement{QStringLiteral("update purm set 单据编号=:bh where id=:id")}
+                                .bind(QStringLiteral("bh"), receipt)
+                                .bind(QStringLiteral("id"), id));
+            data::exec(db_,
+                       data::Statement{QStringLiteral("update purd set 单据编号=:bh where 单据编号=:old")}
+                           .bind(QStringLiteral("bh"), receipt)
+                           .bind(QStringLiteral("old"), old));
         });
-    } catch (...) {
-        if (linePosted) jhdqry->refresh();  // the line's write was rolled back with the rest
-        throw;
+}
+
+void ReceiptBook::checkLine() {
+    if (jhmqry->currentRow() < 0) throw Refusal(kNoReceipt);
+    if (isPosted()) {
+        jhdqry->cancel();
+        throw Refusal(kPostedUnchangeable);
     }
-    if (jhdqry->isOpen() && data::textOf(jhdqry->param(QStringLiteral("单据编号"))) != receipt) {
-        jhdqry->setParam(QStringLiteral("单据编号"), receipt);
-        jhdqry->refresh();
-    }
-    emit receiptChanged();
+    const QString receipt = storedNumber();
+    if (receipt.isEmpty()) throw Refusal(kNoReceipt);
+    if (jhdqry->text(QStringLiteral("单据编号")) != receipt)
+        jhdqry->setField(QStringLiteral("单据编号"), receipt);
+}
+
+void ReceiptBook::linesFollowNumber() {
+    // A renumbered receipt: its lines are read under the new number (a pending line goes first).
+    const QString receipt = jhmqry->text(QStringLiteral("单据编号"));
+    if (!jhdqry->isOpen() || data::textOf(jhdqry->param(QStringLiteral("单据编号"))) == receipt) return;
+    jhdqry->checkBrowseMode();
+    jhdqry->setParam(QStringLiteral("单据编号"), receipt);
+    jhdqry->refresh();
+}
+
+void ReceiptBook::addReceipt(const QString& user) {
+    openMissing();
+    const QString drawn = drawReceiptNumber(db_);
+    jhmqry->append({{QStringLiteral("单据编号"), drawn},
+                    {QStringLiteral("工号"), user},
+                    {QStringLiteral("日期"), data::isoDate(data::today())}});
+}
+
+void ReceiptBook::saveHeader() {
+    if (jhmqry->isModified()) jhmqry->post();
 }
 
 void ReceiptBook::save() {
     saveHeader();
-    if (!jhdqry->isModified()) return;
-    if (isPosted()) {
-        jhdqry->cancel();
-        throw Refusal(QStringLiteral("此进货单已经过账,不能再修改!"));
-    }
-    const QString receipt = storedNumber();
-    if (receipt.isEmpty()) throw Refusal(QStringLiteral("请先增加或选择一张进货单！"));
-    if (jhdqry->text(QStringLiteral("单据编号")) != receipt)
-        jhdqry->setField(QStringLiteral("单据编号"), receipt);
-    jhdqry->post();
+    jhdqry->checkBrowseMode();
 }
 
 void ReceiptBook::post() {
     if (jhmqry->currentRow() < 0) throw Refusal(QStringLiteral("没有可以过账的进货单！"));
     if (isPosted()) throw Refusal(kPostedTwice);
     save();  // what is posted is what the user sees
+    const QVariant id = jhmqry->field(QStringLiteral("id"));
     postReceipt(db_, storedNumber());
-    jhmqry->refresh();
+    standOn(id);
 }
 
 void ReceiptBook::removeReceipt() {
@@ -336,14 +350,27 @@ QString ReceiptBook::copy(const QString& user) {
     if (jhmqry->currentRow() < 0) throw Refusal(QStringLiteral("没有可以复制的进货单！"));
     save();
     const QString copied = copyReceipt(db_, storedNumber(), user);
-    jhmqry->refresh();
-    jhmqry->locate(QStringLiteral("单据编号"), copied);
+    standOn(data::scalar(db_, data::Statement{QStringLiteral("select id from purm where 单据编号=:bh")}.bind(
+                                  QStringLiteral("bh"), copied)));
     return copied;
+}
+
+void ReceiptBook::standOn(const QVariant& id) {
+    jhmqry->refresh();
+    if (jhmqry->locateKey(id)) return;
+    if (searching_) {
+        jhmqry->setStatement({kAllReceipts});
+        searching_ = false;
+        emit searchCleared();
+        jhmqry->requery();
+        if (jhmqry->locateKey(id)) return;
+    }
+    throw Refusal(QStringLiteral("没有找到刚才处理的进货单，它可能已被另一台电脑删除。"));
 }
 
 void ReceiptBook::addLine() {
     openMissing();
-    if (jhmqry->currentRow() < 0) throw Refusal(QStringLiteral("请先增加或选择一张进货单！"));
+    if (jhmqry->currentRow() < 0) throw Refusal(kNoReceipt);
     if (isPosted()) return;
     saveHeader();
     jhdqry->append({{QStringLiteral("单据编号"), storedNumber()}});
@@ -371,10 +398,10 @@ void ReceiptBook::fillLineFromGood(const QVariantMap& good) {
 }
 
 void ReceiptBook::search(const QString& text) {
-    save();
     const data::Statement st = searchStatement(text);
     jhmqry->setStatement(st.lines);
     for (auto it = st.params.cbegin(); it != st.params.cend(); ++it) jhmqry->setParam(it.key(), it.value());
+    searching_ = true;
     jhmqry->requery();
 }
 

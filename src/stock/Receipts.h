@@ -32,9 +32,9 @@ inline const QString kAskDeleteReceipt = QStringLiteral("您确定要删除这�
 inline const QString kAskDeleteLine = QStringLiteral("您确定要删除这笔进货记录吗?");
 
 // A rule said no (as opposed to the database refusing): windows show it as a warning.
-class Refusal : public data::DbError {
+class Refusal : public data::Refusal {
   public:
-    using data::DbError::DbError;
+    using data::Refusal::Refusal;
 };
 
 // "JH" + yyyyMM of month + the sequence in four digits. A month holds at most 9999 receipts: a
@@ -75,6 +75,11 @@ data::Statement searchStatement(const QString& text);
 
 // The receipts and the current receipt's lines, with the rules that act on both: what the window
 // shows and works on. No widgets; database errors and refusals throw.
+//
+// The rules of a header and of a line are checked whenever one is written, whichever way (saving,
+// leaving the row, an action settling the datasets, closing): a number must be given and be free, a
+// date readable, a posted receipt stays as it is, and a renumbered receipt takes its lines along.
+// The lines are open for typing exactly while the current receipt is not posted.
 class ReceiptBook : public QObject {
     Q_OBJECT
   public:
@@ -96,16 +101,16 @@ class ReceiptBook : public QObject {
 
     // A new receipt with a drawn number, the operator user and today's date (not written yet).
     void addReceipt(const QString& user);
-    // Writes the header (a changed number is checked against the other receipts and carried over to
-    // the lines) and the pending line. Nothing to do when nothing is pending.
-    void save();
-    // Saves the header only (what entering the lines needs).
+    // Writes the header as it stands, a new one nobody typed into included (what entering the lines,
+    // saving and posting need: the receipt shown is the one acted on).
     void saveHeader();
-    // Saves what is pending, then posts the stored receipt.
+    // saveHeader(), then the pending line.
+    void save();
+    // Saves what is pending, then posts the stored receipt and stays on it.
     void post();
     // Deletes the current receipt (a new one is just dropped); refuses a posted one.
     void removeReceipt();
-    // Copies the current receipt after saving what is pending; stands on the copy; returns its number.
+    // Copies the current receipt after saving it; stands on the copy; returns its number.
     QString copy(const QString& user);
     // A new empty line on the current receipt (the header is saved first); refused on a posted one.
     void addLine();
@@ -116,17 +121,27 @@ class ReceiptBook : public QObject {
     void fillLineFromGood(const QVariantMap& good);
     // Re-reads the receipts with the search text (see searchStatement) and stands on the first.
     void search(const QString& text);
+    bool isSearching() const { return searching_; }
 
   signals:
     // The current receipt changed (another one, a new one, a header field or its stored state).
     void receiptChanged();
+    // A search was dropped so that the receipt acted on could be shown.
+    void searchCleared();
 
   private:
+    void checkHeader();  // the header rules, right before a header is written
+    void checkLine();    // the line rules, right before a line is written
+    void linesFollowNumber();
+    // Re-reads the receipts and stands on the one with key id; when the search hides it, the search
+    // goes (searchCleared) and every receipt is listed.
+    void standOn(const QVariant& id);
     void recomputeAmount(int row, const QString& field);
     QString storedNumberOf(const QVariant& id) const;
 
     QSqlDatabase db_;
     bool computing_ = false;
+    bool searching_ = false;  // the receipts are a search's result
 };
 
 }  // namespace stock

@@ -8,6 +8,7 @@
 #include "stock/TSpForm.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/EditProtocol.h"
 #include "ui/LookupButton.h"
 #include "users/Rights.h"
 
@@ -168,7 +169,8 @@ TJhForm::TJhForm(data::DataHub& hub, QWidget* parent)
     jhgrid_->setColumns(lineColumns(true));
     jhgrid_->setDataset(book_->jhdqry);
     jhgrid_->setFooterVisible(true);
-    jhgrid_->setEnterAction(ui::DataGrid::EnterAction::NextColumn);
+    // Enter walks along the line and back to its first column; the line does not change.
+    jhgrid_->setEnterAction(ui::DataGrid::EnterAction::NextColumnInRow);
     jhgrid_->setToolTip(kHint);
     jhgrid_->view()->installEventFilter(this);
     entryLayout->addWidget(jhgrid_, 1);
@@ -232,16 +234,22 @@ TJhForm::TJhForm(data::DataHub& hub, QWidget* parent)
     connect(save, &QPushButton::clicked, this, &TJhForm::saveReceipt);
     connect(post, &QPushButton::clicked, this, &TJhForm::postReceipt);
     connect(del, &QPushButton::clicked, this, &TJhForm::deleteReceipt);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close, &QPushButton::clicked, this, &TJhForm::reject);
     connect(lineAdd, &QAction::triggered, this, &TJhForm::addLine);
     connect(lineEdit_, &QAction::triggered, this, &TJhForm::editLine);
     connect(lineDelete, &QAction::triggered, this, &TJhForm::deleteLine);
     connect(jhgrid_, &ui::DataGrid::ellipsisClicked, this, [this](int, const QString&) { openPicker(); });
     connect(jhmgrid_, &ui::DataGrid::activated, this, [this](int row) {
-        if (run([&] { book_->jhmqry->setCurrentRow(row); })) jhpc_->setCurrentIndex(0);
+        if (settle() && run([&] { book_->jhmqry->setCurrentRow(row); })) jhpc_->setCurrentIndex(0);
     });
-    connect(jhloc_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { run([&] { book_->search(text); }); });
+    connect(jhpc_, &QTabWidget::currentChanged, this, &TJhForm::pageChanged);
+    connect(jhloc_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (settle()) run([&] { book_->search(text); });
+    });
+    connect(book_, &ReceiptBook::searchCleared, this, [this] {
+        const QSignalBlocker quiet(jhloc_);
+        jhloc_->clear();
+    });
     connect(rqpicker_, &ui::DateButton::chosen, this, [this](const QDate& d) {
         run([&] {
             if (book_->jhmqry->currentRow() >= 0)
@@ -255,6 +263,9 @@ TJhForm::TJhForm(data::DataHub& hub, QWidget* parent)
     bindEdit(ghedit_, QStringLiteral("工号"));
     connect(book_, &ReceiptBook::receiptChanged, this, &TJhForm::receiptChanged);
     connect(book_->jhmqry, &data::Dataset::opened, this, &TJhForm::receiptChanged);
+    // What can be typed follows the receipt shown (a posted one takes nothing).
+    connect(book_->jhdqry, &data::Dataset::editableChanged, this, &TJhForm::showEditable);
+    showEditable(!book_->jhdqry->isReadOnly());
 }
 
 TJhForm::~TJhForm() = default;
@@ -277,11 +288,26 @@ bool TJhForm::run(const std::function<void()>& action) {
     return false;
 }
 
+bool TJhForm::settle() {
+    return ui::settle({book_->jhmqry, book_->jhdqry});
+}
+
+bool TJhForm::storeShown() {
+    // The header edits write as they are typed; the grids hand over their open cells.
+    if (!book_->jhmqry->updateRecord() || !book_->jhdqry->updateRecord()) return false;
+    return run([&] { book_->saveHeader(); }) && settle();
+}
+
 void TJhForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     run([&] { book_->refillLookups(); });
     rqpicker_->setDate(data::today());
     activate();
+}
+
+void TJhForm::reject() {
+    if (!ui::settleBeforeClosing({book_->jhmqry, book_->jhdqry})) return;
+    QDialog::reject();
 }
 
 void TJhForm::activate() {
@@ -297,7 +323,19 @@ bool TJhForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TJhForm::pageChanged(int page) {
+    if (page == page_) return;
+    if (!settle()) {
+        jhpc_->setCurrentIndex(page_);  // stays where the refused value can be mended
+        return;
+    }
+    page_ = page;
+}
+
 void TJhForm::bindEdit(QLineEdit* edit, const QString& field) {
+    // Typing writes into the receipt at once: nothing waits in the edit to be handed over. The row is
+    // stored by the actions and on entering the lines, not on leaving the edit, so that a new receipt
+    // is not dropped as untouched while its header is being filled in.
     boundEdits_.insert(edit, field);
     connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& text) {
         run([&] {
@@ -316,21 +354,15 @@ void TJhForm::showHeader() {
 
 void TJhForm::receiptChanged() {
     showHeader();
-    bool posted = false;
-    try {
-        posted = book_->isPosted();
-    } catch (const data::DbError&) {
-        posted = false;  // no database: nothing to protect
-    }
-    if (int(posted) == postedView_) return;
-    postedView_ = int(posted);
-    headerPanel_->setEnabled(!posted);
-    jhgrid_->setColumns(lineColumns(!posted));
-    jhgrid_->setReadOnly(posted);
-    book_->jhdqry->setReadOnly(posted);
+}
+
+void TJhForm::showEditable(bool editable) {
+    headerPanel_->setEnabled(editable);
+    jhgrid_->setColumns(lineColumns(editable));
 }
 
 void TJhForm::addReceipt() {
+    if (!settle()) return;
     jhpc_->setCurrentIndex(0);
     if (!run([&] { book_->addReceipt(users::currentUserName(hub_)); })) return;
     run([&] { book_->refillLookups(); });
@@ -338,11 +370,14 @@ void TJhForm::addReceipt() {
 }
 
 void TJhForm::copyReceipt() {
+    if (!storeShown()) return;
     jhpc_->setCurrentIndex(0);
     if (run([&] { book_->copy(users::currentUserName(hub_)); })) ui::dialogs().inform(kCopied);
 }
 
 void TJhForm::editReceipt() {
+    if (book_->isNew()) return;  // a new receipt is being typed already
+    if (!settle()) return;
     run([&] {
         if (book_->jhmqry->currentRow() < 0 || book_->isPosted()) return;
         book_->jhmqry->edit();
@@ -351,14 +386,17 @@ void TJhForm::editReceipt() {
 }
 
 void TJhForm::saveReceipt() {
-    if (run([&] { book_->save(); })) ui::dialogs().inform(kSaved);
+    if (storeShown()) ui::dialogs().inform(kSaved);
 }
 
 void TJhForm::postReceipt() {
+    if (!storeShown()) return;
     if (run([&] { book_->post(); })) ui::dialogs().inform(kPostedDone);
 }
 
 void TJhForm::deleteReceipt() {
+    // The receipt goes with whatever is pending in it: nothing of it is stored first.
+    if (!book_->jhmqry->updateRecord() || !book_->jhdqry->updateRecord()) return;
     run([&] {
         if (book_->jhmqry->currentRow() < 0) return;
         if (book_->isPosted()) throw Refusal(kPostedNotDeletable);
@@ -374,6 +412,7 @@ void TJhForm::setPickerMode() {
 }
 
 void TJhForm::addLine() {
+    if (!ui::settle({book_->jhdqry})) return;
     run([&] {
         if (book_->isPosted()) return;
         book_->addLine();
@@ -382,6 +421,7 @@ void TJhForm::addLine() {
 }
 
 void TJhForm::editLine() {
+    if (!ui::settle({book_->jhdqry})) return;
     run([&] {
         if (book_->isPosted()) return;
         if (book_->jhdqry->currentRow() >= 0) book_->jhdqry->edit();
@@ -390,12 +430,17 @@ void TJhForm::editLine() {
 }
 
 void TJhForm::deleteLine() {
+    // The line goes with whatever is pending in it.
+    if (!book_->jhdqry->updateRecord()) return;
     if (!ui::dialogs().confirm(kAskDeleteLine)) return;
     run([&] { book_->removeLine(); });
 }
 
 void TJhForm::openPicker() {
     if (!picker_) return;
+    // The pick fills the current line, a new one nobody typed into yet included: the cells hand
+    // over what they show, and the line stays.
+    if (!book_->jhmqry->updateRecord() || !book_->jhdqry->updateRecord()) return;
     bool posted = true;
     if (!run([&] { posted = book_->jhmqry->currentRow() < 0 || book_->isPosted(); }) || posted) return;
     setPickerMode();

@@ -28,6 +28,11 @@ class TSpForm;
 // Purchase receipts: entering goods received, saving, copying, searching, deleting and posting
 // (posting raises stock). A posted receipt is read-only; only copying remains.
 //
+// Every action first settles what the window shows. Saving, posting and copying act on the receipt
+// shown, so they store it as it stands, a new one nobody typed into yet included; after them the
+// window stays on the receipt acted on (a search that would hide it is cleared). Closing asks about
+// unsaved work.
+//
 // Controls (objectName): buttons addButton "增加 &A", copyButton "复制 &C", editButton "修改 &E",
 // saveButton "保存 &S", postButton "过账 &U", deleteButton "删除 &D", closeButton "关闭 &X"; page control
 // jhpc with the pages entryPage "录入进货" and browsePage "进货浏览".
@@ -64,17 +69,24 @@ class TJhForm : public QDialog {
     void deleteLine();
     void openPicker();  // the 商品编号 cell button
 
+  public slots:
+    void reject() override;  // "关闭 &X", Esc and the window's X: asks about unsaved work
+
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     bool run(const std::function<void()>& action);  // shows refusals and database errors
+    bool settle();                                  // the edit protocol on the receipt and its lines
+    bool storeShown();  // settles, storing also a new receipt nobody typed into (it is acted on)
     void activate();
     void receiptChanged();
     void showHeader();
+    void showEditable(bool editable);  // header panel and the 商品编号 cell button follow the lines
     void bindEdit(QLineEdit* edit, const QString& field);
     void setPickerMode();
+    void pageChanged(int page);
 
     data::DataHub& hub_;
     ReceiptBook* book_;
@@ -97,7 +109,7 @@ class TJhForm : public QDialog {
     QMenu* jhpop_;           // the line grid's menu
     QStatusBar* statusBar_;
     QHash<QLineEdit*, QString> boundEdits_;
-    int postedView_ = -1;  // the posted-state view last applied (-1: none yet)
+    int page_ = 0;  // the page settled last (a refused change of page goes back)
 };
 
 }  // namespace stock

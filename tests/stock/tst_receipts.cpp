@@ -1,6 +1,7 @@
 // Purchase receipts: numbering, line amounts, posting, copying, deleting and searching, through the
 // rules and through the receipt window.
 #include "TestDatabase.h"
+#include "TypeText.h"
 #include "data/DataHub.h"
 #include "data/Dataset.h"
 #include "data/Sql.h"
@@ -8,11 +9,14 @@
 #include "stock/TJhForm.h"
 #include "stock/TSpForm.h"
 #include "ui/DataGrid.h"
+#include "ui/EditProtocol.h"
 #include "ui/ScriptedDialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -124,6 +128,45 @@ struct Window {
         QVERIFY(model->setData(model->index(row, col), text));
     }
     data::Dataset* lines() const { return form->book().jhdqry; }
+    data::Dataset* receipts() const { return form->book().jhmqry; }
+
+    // --- as the clerk does it --------------------------------------------------------------------
+    void activate() const {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    static int column(ui::DataGrid* grid, const QString& field) {
+        for (int c = 0; c < grid->columns().size(); ++c)
+            if (grid->columns()[c].field == field) return c;
+        return -1;
+    }
+    static QPoint cell(ui::DataGrid* grid, int row, const QString& field) {
+        return grid->view()->visualRect(grid->view()->model()->index(row, column(grid, field))).center();
+    }
+    void clickCell(int row, const QString& field) const {
+        QTest::mouseClick(form->jhgrid()->view()->viewport(), Qt::LeftButton, {},
+                          cell(form->jhgrid(), row, field));
+    }
+    // A receipt of the browse page, double-clicked.
+    void openFromBrowsePage(const QString& number) const {
+        find<QTabWidget>("jhpc")->setCurrentIndex(1);
+        auto* grid = find<ui::DataGrid>("jhmgrid");
+        int row = -1;
+        for (int r = 0; r < receipts()->count(); ++r)
+            if (receipts()->value(r, QStringLiteral("单据编号")).toString() == number) row = r;
+        QVERIFY(row >= 0);
+        const QPoint at = cell(grid, row, QStringLiteral("供应商"));
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+    }
+    // Each key goes where the keyboard is at that moment (the first one opens a cell editor).
+    static void typeKeys(const QString& text) {
+        for (const QChar ch : text) typeText(QApplication::focusWidget(), QString(ch));
+    }
+    static void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+    }
+    QString shownNumber() const { return find<QLineEdit>("jcdno")->text(); }
 };
 
 }  // namespace
@@ -148,6 +191,16 @@ class TestReceipts : public QObject {
     void search_data();
     void search();
     void pickingGoodsFillsLine();
+
+    void aReceiptReachedAfterAPostedOneIsEditable_data();
+    void aReceiptReachedAfterAPostedOneIsEditable();
+    void afterPostingOrCopyingTheWindowStaysOnTheReceipt_data();
+    void afterPostingOrCopyingTheWindowStaysOnTheReceipt();
+    void acceleratorsTakeTheCellBeingTyped_data();
+    void acceleratorsTakeTheCellBeingTyped();
+    void enterInTheLastColumnKeepsTheLine();
+    void closingWithUnsavedWorkAsks_data();
+    void closingWithUnsavedWorkAsks();
 };
 
 void TestReceipts::numberIsFourDigitSequence_data() {
@@ -402,7 +455,8 @@ void TestReceipts::postedReceiptIsReadOnly() {
 
     QVERIFY(w.standOn(QStringLiteral("JH2009110001")));
     QVERIFY(!panel->isEnabled());
-    QVERIFY(grid->isReadOnly());
+    QVERIFY(w.lines()->isReadOnly());
+    QCOMPARE(grid->view()->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(!grid->columns().first().ellipsis);
     QVERIFY(!(grid->view()->model()->flags(grid->view()->model()->index(0, 3)) & Qt::ItemIsEditable));
 
@@ -419,7 +473,8 @@ void TestReceipts::postedReceiptIsReadOnly() {
     // Another, unposted receipt opens everything again.
     QVERIFY(w.standOn(QStringLiteral("JH2009110002")));
     QVERIFY(panel->isEnabled());
-    QVERIFY(!grid->isReadOnly());
+    QVERIFY(!w.lines()->isReadOnly());
+    QVERIFY(grid->view()->editTriggers() != QAbstractItemView::NoEditTriggers);
     QVERIFY(grid->columns().first().ellipsis);
 }
 
@@ -528,6 +583,14 @@ void TestReceipts::typedNumberOfAnotherReceiptRefused() {
     QCOMPARE(dialogs.asked.size(), size_t(1));
     QVERIFY(shop.status(QStringLiteral("JH2009110002")).isNull());
     QVERIFY(shop.status(QStringLiteral("JH2009110001")).isNull());
+
+    // Turning to 进货浏览 is refused the same way: the page stays where the number can be mended.
+    dialogs.clear();
+    auto* pages = w.find<QTabWidget>("jhpc");
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+    QCOMPARE(dialogs.asked.size(), size_t(1));
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(w.find<QLineEdit>("jcdno")->text(), QStringLiteral("jh2009110001"));
 }
 
 void TestReceipts::search_data() {
@@ -601,6 +664,224 @@ void TestReceipts::pickingGoodsFillsLine() {
         shop.tdb.count(QStringLiteral("purd"), QStringLiteral("商品编号='A' and 单据编号='JH2009110001'")),
         2);
     QCOMPARE(dialogs.messages(), QStringList{stock::kSaved});
+}
+
+void TestReceipts::aReceiptReachedAfterAPostedOneIsEditable_data() {
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("复制 of the posted receipt") << true;
+    QTest::newRow("double-click in 进货浏览") << false;
+}
+
+void TestReceipts::aReceiptReachedAfterAPostedOneIsEditable() {
+    QFETCH(bool, copy);
+    Shop shop;
+    shop.good(QStringLiteral("A"), num(0));
+    shop.receipt(QStringLiteral("JH2009110001"), QStringLiteral("2009-11-01"), stock::kPosted);
+    shop.line(QStringLiteral("JH2009110001"), QStringLiteral("A"), num(10));
+    shop.receipt(QStringLiteral("JH2009110002"), QStringLiteral("2009-11-02"));
+    shop.line(QStringLiteral("JH2009110002"), QStringLiteral("A"), num(1));
+    Window w(shop);
+    ui::ScriptedDialogs dialogs;
+    w.activate();
+    QVERIFY(w.standOn(QStringLiteral("JH2009110001")));
+    ui::DataGrid* grid = w.form->jhgrid();
+    QCOMPARE(grid->view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    QString target = QStringLiteral("JH2009110002");
+    if (copy) {
+        Window::key(Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(dialogs.messages(), QStringList{stock::kCopied});
+        target = QStringLiteral("JH2009110003");
+    } else {
+        w.openFromBrowsePage(target);
+        QTRY_COMPARE(w.find<QTabWidget>("jhpc")->currentIndex(), 0);
+    }
+    QCOMPARE(w.shownNumber(), target);
+    QVERIFY(w.find<QWidget>("headerPanel")->isEnabled());
+    QVERIFY(grid->columns().first().ellipsis);
+    QVERIFY(grid->view()->editTriggers() != QAbstractItemView::NoEditTriggers);
+
+    // What is typed goes into the receipt shown, and posting it posts that one only.
+    w.clickCell(0, QStringLiteral("数量"));
+    Window::typeKeys(QStringLiteral("-4"));
+    Window::key(Qt::Key_Return);
+    dialogs.clear();
+    Window::key(Qt::Key_U, Qt::AltModifier);
+    QTRY_COMPARE(dialogs.messages(), QStringList{stock::kPostedDone});
+    QCOMPARE(shop.tdb.scalar(QStringLiteral("select 数量 from purd where 单据编号=:n"), {{"n", target}})
+                 .toDouble(),
+             -4.0);
+    QCOMPARE(shop.status(target).toString(), stock::kPosted);
+    QCOMPARE(shop.stock(QStringLiteral("A")).toDouble(), -4.0);
+    QCOMPARE(
+        shop.tdb.scalar(QStringLiteral("select 数量 from purd where 单据编号='JH2009110001'")).toDouble(),
+        10.0);
+    QCOMPARE(w.shownNumber(), target);
+    QCOMPARE(grid->view()->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestReceipts::afterPostingOrCopyingTheWindowStaysOnTheReceipt_data() {
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("过账 of a new receipt the search does not list") << false;
+    QTest::newRow("复制 of a receipt found by its number") << true;
+}
+
+void TestReceipts::afterPostingOrCopyingTheWindowStaysOnTheReceipt() {
+    QFETCH(bool, copy);
+    Shop shop;
+    shop.good(QStringLiteral("A"), num(0));
+    shop.counter(QStringLiteral("200911"), 3);
+    shop.receipt(QStringLiteral("JH2009110001"), QStringLiteral("2009-11-01"));
+    shop.line(QStringLiteral("JH2009110001"), QStringLiteral("A"), num(1));
+    shop.receipt(QStringLiteral("JH2009110003"), QStringLiteral("2009-11-03"), {},
+                 QStringLiteral("东方建材"));
+    shop.line(QStringLiteral("JH2009110003"), QStringLiteral("A"), num(3));
+    Window w(shop);
+    ui::ScriptedDialogs dialogs;
+    w.activate();
+    auto* search = w.find<QLineEdit>("jhloc");
+    w.find<QTabWidget>("jhpc")->setCurrentIndex(1);
+    QTest::mouseClick(search, Qt::LeftButton);
+    Window::typeKeys(copy ? QStringLiteral("110003") : QStringLiteral("华联"));
+    QCOMPARE(w.receipts()->count(), 1);
+
+    QString acted;
+    if (copy) {
+        Window::key(Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(dialogs.messages(), QStringList{stock::kCopied});
+        acted = QStringLiteral("JH2009110004");
+    } else {
+        Window::key(Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(w.find<QTabWidget>("jhpc")->currentIndex(), 0);
+        acted = w.shownNumber();
+        QCOMPARE(acted, QStringLiteral("JH2009110004"));
+        w.type("gysedit", QStringLiteral("新供应商"));
+        Window::key(Qt::Key_U, Qt::AltModifier);
+        QTRY_COMPARE(dialogs.messages(), QStringList{stock::kPostedDone});
+    }
+    // The window shows the receipt acted on; the search that would hide it is cleared.
+    QCOMPARE(w.shownNumber(), acted);
+    QCOMPARE(w.receipts()->text(QStringLiteral("单据编号")), acted);
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(w.receipts()->count(), 3);
+
+    // The next 过账 acts on that receipt too, and on no other.
+    dialogs.clear();
+    Window::key(Qt::Key_U, Qt::AltModifier);
+    QTRY_COMPARE(dialogs.messages().size(), 1);
+    QCOMPARE(dialogs.lastMessage(), copy ? stock::kPostedDone : stock::kPostedTwice);
+    QCOMPARE(shop.status(acted).toString(), stock::kPosted);
+    QVERIFY(shop.status(QStringLiteral("JH2009110001")).isNull());
+    QVERIFY(shop.status(QStringLiteral("JH2009110003")).isNull());
+    QCOMPARE(shop.stock(QStringLiteral("A")).toDouble(), copy ? 3.0 : 0.0);
+}
+
+void TestReceipts::acceleratorsTakeTheCellBeingTyped_data() {
+    QTest::addColumn<int>("accelerator");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<double>("stock");
+    QTest::newRow("保存") << int(Qt::Key_S) << stock::kSaved << 0.0;
+    QTest::newRow("过账") << int(Qt::Key_U) << stock::kPostedDone << 12.0;
+    QTest::newRow("复制") << int(Qt::Key_C) << stock::kCopied << 0.0;
+}
+
+void TestReceipts::acceleratorsTakeTheCellBeingTyped() {
+    QFETCH(int, accelerator);
+    QFETCH(QString, message);
+    QFETCH(double, stock);
+    Shop shop;
+    shop.good(QStringLiteral("A"), num(0));
+    shop.receipt(QStringLiteral("JH2009110001"), QStringLiteral("2009-11-01"));
+    shop.line(QStringLiteral("JH2009110001"), QStringLiteral("A"), num(1));
+    Window w(shop);
+    ui::ScriptedDialogs dialogs;
+    w.activate();
+    w.clickCell(0, QStringLiteral("数量"));
+    Window::typeKeys(QStringLiteral("12"));  // the cell editor is still open
+    Window::key(Qt::Key(accelerator), Qt::AltModifier);
+    QTRY_COMPARE(dialogs.messages(), QStringList{message});
+    QCOMPARE(
+        shop.tdb.scalar(QStringLiteral("select 数量 from purd where 单据编号='JH2009110001'")).toDouble(),
+        12.0);
+    QCOMPARE(shop.stock(QStringLiteral("A")).toDouble(), stock);
+    if (accelerator == Qt::Key_C) QCOMPARE(shop.lines(QStringLiteral("JH2009110002")), 1);
+}
+
+void TestReceipts::enterInTheLastColumnKeepsTheLine() {
+    Shop shop;
+    shop.receipt(QStringLiteral("JH2009110001"), QStringLiteral("2009-11-01"));
+    shop.line(QStringLiteral("JH2009110001"), QStringLiteral("A"), num(1));
+    shop.line(QStringLiteral("JH2009110001"), QStringLiteral("B"), num(2));
+    Window w(shop);
+    ui::ScriptedDialogs dialogs;
+    w.activate();
+    ui::DataGrid* grid = w.form->jhgrid();
+    w.clickCell(0, QStringLiteral("产地"));
+    Window::key(Qt::Key_Return);
+    QCOMPARE(grid->currentField(), QStringLiteral("备注"));
+    Window::typeKeys(QStringLiteral("急"));
+    Window::key(Qt::Key_Return);
+    QCOMPARE(grid->currentField(), QStringLiteral("商品编号"));
+    QCOMPARE(w.lines()->currentRow(), 0);
+    QCOMPARE(w.lines()->text(QStringLiteral("备注")), QStringLiteral("急"));
+    QCOMPARE(w.lines()->text(QStringLiteral("商品编号")), QStringLiteral("A"));
+    QVERIFY(dialogs.asked.empty());
+}
+
+void TestReceipts::closingWithUnsavedWorkAsks_data() {
+    QTest::addColumn<QString>("change");  // "line", "header" or "nothing" (a new receipt nobody typed into)
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("how");  // 0 关闭, 1 Esc, 2 the window's X
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("a line, Yes, 关闭") << "line" << int(Dialogs::Button::Yes) << 0 << true;
+    QTest::newRow("a line, No, Esc") << "line" << int(Dialogs::Button::No) << 1 << true;
+    QTest::newRow("the header, Cancel, X") << "header" << int(Dialogs::Button::Cancel) << 2 << false;
+    QTest::newRow("the header, Yes, X") << "header" << int(Dialogs::Button::Yes) << 2 << true;
+    QTest::newRow("a new receipt nobody typed into") << "nothing" << int(Dialogs::Button::Yes) << 0 << true;
+}
+
+void TestReceipts::closingWithUnsavedWorkAsks() {
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    QFETCH(int, how);
+    QFETCH(bool, closes);
+    Shop shop;
+    shop.receipt(QStringLiteral("JH2009110001"), QStringLiteral("2009-11-01"));
+    shop.line(QStringLiteral("JH2009110001"), QStringLiteral("A"), num(1));
+    Window w(shop);
+    ui::ScriptedDialogs dialogs;
+    w.activate();
+    if (change == QLatin1String("line")) {
+        w.clickCell(0, QStringLiteral("数量"));
+        Window::typeKeys(QStringLiteral("9"));  // the cell editor is still open
+    } else if (change == QLatin1String("header")) {
+        w.type("gysedit", QStringLiteral("新供应商"));
+    } else {
+        Window::key(Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(w.receipts()->count(), 2);
+    }
+    if (change != QLatin1String("nothing")) dialogs.answer(Dialogs::Button(answer));
+    if (how == 0) {
+        w.click("closeButton");
+    } else if (how == 1) {
+        w.find<QLineEdit>("ckedit")->setFocus();
+        Window::key(Qt::Key_Escape);
+    } else {
+        w.form->close();
+    }
+    QCOMPARE(w.form->isVisible(), !closes);
+    if (change == QLatin1String("nothing")) {
+        QVERIFY(dialogs.asked.empty());
+        QCOMPARE(shop.tdb.count(QStringLiteral("purm")), 1);
+        return;
+    }
+    QCOMPARE(dialogs.messages(), QStringList{ui::kSaveQuestion});
+    const bool stored = answer == int(Dialogs::Button::Yes);
+    if (change == QLatin1String("line"))
+        QCOMPARE(shop.tdb.scalar(QStringLiteral("select 数量 from purd")).toDouble(), stored ? 9.0 : 1.0);
+    else
+        QCOMPARE(shop.tdb.count(QStringLiteral("purm"), QStringLiteral("供应商='新供应商'")), stored ? 1 : 0);
+    if (!closes) QVERIFY(w.receipts()->isModified());
 }
 
 QTEST_MAIN(TestReceipts)
