@@ -1,9 +1,12 @@
 #include "users/TepassForm.h"
 
 #include "data/DataHub.h"
+#include "data/Dataset.h"
 #include "data/DbError.h"
+#include "data/Sql.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/EditProtocol.h"
 #include "users/Rights.h"
 
 #include <QComboBox>
@@ -102,7 +105,7 @@ TepassForm::TepassForm(data::DataHub& hub, QWidget* parent)
     connect(editBtn, &QPushButton::clicked, this, &TepassForm::editUser);
     connect(saveBtn, &QPushButton::clicked, this, &TepassForm::saveUser);
     connect(delBtn, &QPushButton::clicked, this, &TepassForm::deleteUser);
-    connect(closeBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(closeBtn, &QPushButton::clicked, this, &TepassForm::reject);
 
     connect(uedit_, &QLineEdit::textEdited, this,
             [this](const QString& t) { fieldEdited(QStringLiteral("用户"), t); });
@@ -113,6 +116,7 @@ TepassForm::TepassForm(data::DataHub& hub, QWidget* parent)
     connect(qxedit_, &QComboBox::activated, this,
             [this](int index) { fieldEdited(QStringLiteral("权限"), qxedit_->itemText(index)); });
 
+    users_->onBeforePost = [this] { checkPendingUser(); };
     connect(users_, &data::Dataset::currentRowChanged, this, &TepassForm::showRow);
     connect(users_, &data::Dataset::opened, this, &TepassForm::showRow);
     connect(users_, &data::Dataset::posted, this, &TepassForm::userRowsChanged);
@@ -147,7 +151,27 @@ void TepassForm::fieldEdited(const QString& field, const QString& text) {
     guarded([&] { users_->setField(field, text); });  // typing starts editing the row
 }
 
+void TepassForm::checkPendingUser() {
+    if (users_->text(QStringLiteral("用户")).trimmed().isEmpty()) {
+        // An older row that never had a name may still be edited; no row loses or lacks one here.
+        const bool held =
+            users_->state() == data::Dataset::State::Insert ||
+            !data::textOf(data::scalar(users_->database(),
+                                       data::Statement{"select 用户 from usertable where id=:id"}.bind(
+                                           "id", users_->field(QStringLiteral("id")))))
+                 .trimmed()
+                 .isEmpty();
+        if (held) throw data::Refusal(QStringLiteral("用户名不能为空，请输入用户名!"));
+    }
+}
+
+void TepassForm::reject() {
+    if (!ui::settleBeforeClosing({users_})) return;
+    QDialog::reject();
+}
+
 void TepassForm::addUser() {
+    if (!ui::settle({users_})) return;
     if (guarded([this] { users_->append({{QStringLiteral("提示"), 0}}); })) {
         showRow();
         uedit_->setFocus();
@@ -155,14 +179,12 @@ void TepassForm::addUser() {
 }
 
 void TepassForm::editUser() {
+    if (!ui::settle({users_})) return;
     if (guarded([this] { users_->edit(); })) uedit_->setFocus();
 }
 
 void TepassForm::saveUser() {
-    if (!guarded([this] {
-            if (users_->isModified()) users_->post();
-        }))
-        return;
+    if (!ui::settle({users_})) return;
     ui::dialogs().message(QStringLiteral("资料已保存!"), QStringLiteral("信息"), ui::Dialogs::Icon::None,
                           {ui::Dialogs::Button::Ok});
 }

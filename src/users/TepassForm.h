@@ -18,6 +18,9 @@ namespace users {
 // "增加用户、设置权限、密码": the rows of usertable on a dataset of its own, so that moving between
 // users here leaves the current user (the row userqry stands on) where he is. Saving or deleting
 // re-reads userqry in place, so a change to one's own row counts from the next rights check.
+// A user is never stored without a name (he would log in from the list without a password); a new
+// row nobody typed into is dropped. Every action settles the rows first; closing asks about
+// unsaved work.
 class TepassForm : public QDialog {
     Q_OBJECT
   public:
@@ -30,10 +33,14 @@ class TepassForm : public QDialog {
     void saveUser();    // "&S保存"
     void deleteUser();  // "&D删除"
 
+  public slots:
+    void reject() override;  // "&X关闭", Esc and the window's X: asks about unsaved work
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    void checkPendingUser();  // throws a refusal for a pending row that may not be stored
     void showRow();
     void fieldEdited(const QString& field, const QString& text);
     void userRowsChanged();

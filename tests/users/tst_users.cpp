@@ -1,5 +1,8 @@
 #include "TestDatabase.h"
 #include "data/DataHub.h"
+#include "data/Dataset.h"
+#include "ui/DataGrid.h"
+#include "ui/EditProtocol.h"
 #include "ui/ScriptedDialogs.h"
 #include "users/Login.h"
 #include "users/Rights.h"
@@ -9,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 using ui::ScriptedDialogs;
@@ -57,6 +61,10 @@ class TestUsers : public QObject {
     void saveWithNothingPendingStillConfirms();
     void addingAUser();
     void deletingAskesAndOwnRowIsRefused();
+    void aUserIsNeverStoredWithoutAName_data();
+    void aUserIsNeverStoredWithoutAName();
+    void closingWithAChangedUserAsks_data();
+    void closingWithAChangedUserAsks();
 };
 
 void TestUsers::passwordMatches_data() {
@@ -233,7 +241,31 @@ struct AdminFixture {
         form->show();
     }
     void selectInForm(qint64 key) { QVERIFY(form->users()->locateKey(key)); }
+
+    // --- as the user does it ---------------------------------------------------------------------
+    void activate() {
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    QLineEdit* edit(const char* name) { return child<QLineEdit>(form.get(), name); }
+    void typeInto(const char* name, const QString& text) {
+        QTest::mouseClick(edit(name), Qt::LeftButton);
+        edit(name)->selectAll();
+        typeText(edit(name), text);
+    }
+    void clickUser(int row) {
+        QTableView* view = child<ui::DataGrid>(form.get(), "ugrid")->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
+    }
+    void accelerator(Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k, Qt::AltModifier); }
+    int storedWithoutName() {
+        return t.count(QStringLiteral("usertable"), QStringLiteral("trim(ifnull(用户, '')) = ''"));
+    }
 };
+
+// How the user leaves a pending row.
+enum class Leave { OtherUser, Save, Close, EscInList };
 
 }  // namespace
 
@@ -323,6 +355,109 @@ void TestUsers::deletingAskesAndOwnRowIsRefused() {
     QTest::mouseClick(del, Qt::LeftButton);
     QCOMPARE(f.t.count(QStringLiteral("usertable")), 1);
     QCOMPARE(users::currentUserName(*f.hub), QStringLiteral("老板"));
+}
+
+void TestUsers::aUserIsNeverStoredWithoutAName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("leave");
+    QTest::addColumn<QStringList>("told");
+    const QString refusal = QStringLiteral("用户名不能为空，请输入用户名!");
+    QTest::newRow("nothing typed, another user chosen")
+        << QString() << QString() << int(Leave::OtherUser) << QStringList{};
+    QTest::newRow("a password, another user chosen")
+        << QString() << QStringLiteral("secret") << int(Leave::OtherUser) << QStringList{refusal};
+    QTest::newRow("a password, 保存")
+        << QString() << QStringLiteral("secret") << int(Leave::Save) << QStringList{refusal};
+    QTest::newRow("a blank name, 关闭 and Yes")
+        << QStringLiteral(" ") << QStringLiteral("secret") << int(Leave::Close)
+        << QStringList{ui::kSaveQuestion, refusal};
+    QTest::newRow("a password, Esc in the list drops it")
+        << QString() << QStringLiteral("secret") << int(Leave::EscInList) << QStringList{};
+}
+
+void TestUsers::aUserIsNeverStoredWithoutAName() {
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(int, leave);
+    QFETCH(QStringList, told);
+    AdminFixture f(true);
+    ScriptedDialogs d;
+    f.activate();
+    data::Dataset* rows = f.form->users();
+    f.accelerator(Qt::Key_A);
+    QTRY_COMPARE(rows->state(), data::Dataset::State::Insert);
+    QVERIFY(f.edit("uedit")->hasFocus());
+    if (!name.isEmpty()) typeText(f.edit("uedit"), name);
+    if (!password.isEmpty()) f.typeInto("pedit", password);
+    switch (Leave(leave)) {
+        case Leave::OtherUser:
+            f.clickUser(1);
+            break;
+        case Leave::Save:
+            f.accelerator(Qt::Key_S);
+            QTRY_VERIFY(!d.asked.empty());
+            break;
+        case Leave::Close:
+            d.answer(ui::Dialogs::Button::Yes);
+            QTest::mouseClick(child<QPushButton>(f.form.get(), "closeBtn"), Qt::LeftButton);
+            break;
+        case Leave::EscInList:
+            f.clickUser(rows->currentRow());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+    }
+    QCOMPARE(d.messages(), told);
+    QCOMPARE(f.t.count(QStringLiteral("usertable")), 2);
+    QCOMPARE(f.storedWithoutName(), 0);
+    QVERIFY(f.form->isVisible());
+    if (told.isEmpty()) {  // dropped: nothing was left to keep
+        QCOMPARE(rows->count(), 2);
+        QVERIFY(!rows->isModified());
+        return;
+    }
+    QCOMPARE(d.asked.back().icon, ui::Dialogs::Icon::Warning);
+    // Still there to be mended: a name, and 保存 stores the user with what was typed.
+    QCOMPARE(rows->state(), data::Dataset::State::Insert);
+    QCOMPARE(f.edit("pedit")->text(), password);
+    f.typeInto("uedit", QStringLiteral("新人"));
+    f.accelerator(Qt::Key_S);
+    QTRY_COMPARE(f.t.count(QStringLiteral("usertable"), QStringLiteral("用户='新人' and 密码='secret'")), 1);
+    QCOMPARE(f.hub->userqry->count(), 3);  // in the login list from the next start
+}
+
+void TestUsers::closingWithAChangedUserAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("how");  // 0 关闭, 1 Esc, 2 the window's X
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Yes stores, 关闭") << int(ui::Dialogs::Button::Yes) << 0 << true;
+    QTest::newRow("No drops, Esc") << int(ui::Dialogs::Button::No) << 1 << true;
+    QTest::newRow("Cancel stays, X") << int(ui::Dialogs::Button::Cancel) << 2 << false;
+}
+
+void TestUsers::closingWithAChangedUserAsks() {
+    QFETCH(int, answer);
+    QFETCH(int, how);
+    QFETCH(bool, closes);
+    AdminFixture f(true);
+    ScriptedDialogs d;
+    f.activate();
+    f.selectInForm(f.clerk);
+    f.typeInto("zwedit", QStringLiteral("仓管"));
+    d.answer(ui::Dialogs::Button(answer));
+    if (how == 0)
+        QTest::mouseClick(child<QPushButton>(f.form.get(), "closeBtn"), Qt::LeftButton);
+    else if (how == 1)
+        QTest::keyClick(f.edit("zwedit"), Qt::Key_Escape);
+    else
+        f.form->close();
+    QCOMPARE(d.messages(), QStringList{ui::kSaveQuestion});
+    QCOMPARE(f.form->isVisible(), !closes);
+    const bool stored = answer == int(ui::Dialogs::Button::Yes);
+    QCOMPARE(f.t.count(QStringLiteral("usertable"), QStringLiteral("职务='仓管'")), stored ? 1 : 0);
+    QCOMPARE(f.form->users()->isModified(), !closes);
+    QCOMPARE(f.edit("zwedit")->text(),
+             answer == int(ui::Dialogs::Button::No) ? QString() : QStringLiteral("仓管"));
 }
 
 QTEST_MAIN(TestUsers)
