@@ -41,6 +41,14 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     return a.isNull() == b.isNull() && a == b;
 }
 
+// A row refused on its way to the database: a rule's refusal is a warning, the database's an error.
+void tell(const data::DbError& e) {
+    if (dynamic_cast<const data::Refusal*>(&e))
+        dialogs().warn(e.text());
+    else
+        dialogs().error(e.text());
+}
+
 }  // namespace
 
 QString formatGridNumber(double d, int decimals) {
@@ -212,7 +220,7 @@ class DataGrid::Impl : public QObject {
         try {
             return ds()->checkBrowseMode();
         } catch (const data::DbError& e) {
-            dialogs().error(e.text());
+            tell(e);
             return false;
         }
     }
@@ -267,7 +275,7 @@ class DataGrid::Impl : public QObject {
             try {
                 ok = ds()->setCurrentRow(current.row());
             } catch (const data::DbError& e) {
-                dialogs().error(e.text());
+                tell(e);
             }
         }
         if (!ok || ds()->currentRow() != current.row()) {
@@ -284,7 +292,7 @@ class DataGrid::Impl : public QObject {
             try {
                 ok = ds()->setCurrentRow(row);
             } catch (const data::DbError& e) {
-                dialogs().error(e.text());
+                tell(e);
             }
             if (!ok || ds()->currentRow() != row) {
                 syncViewToDataset();
