@@ -3,9 +3,9 @@
 #include "data/DataHub.h"
 #include "data/DbError.h"
 #include "ui/Dialogs.h"
+#include "ui/EditProtocol.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -176,20 +176,9 @@ bool Txhdwform::save() {
     }
 }
 
-bool Txhdwform::askToSaveBeforeClosing() {
-    if (!profile().isModified()) return true;
-    if (ui::dialogs().confirm(QStringLiteral("您修改了这笔记录,要保存吗?"))) return save();
-    profile().cancel();  // No: the unsaved changes are dropped
-    return true;
-}
-
-void Txhdwform::closeEvent(QCloseEvent* e) {
-    if (askToSaveBeforeClosing()) e->accept();
-    else e->ignore();
-}
-
 void Txhdwform::reject() {
-    if (askToSaveBeforeClosing()) QDialog::reject();
+    // The close button, Esc and the window's X all come here: unsaved changes are asked about once.
+    if (ui::settleBeforeClosing({&profile()})) QDialog::reject();
 }
 
 }  // namespace company

@@ -29,14 +29,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;  // Esc closes like the close box
+    void reject() override;  // closing in any way: asks about unsaved changes (Cancel stays)
 
 private:
     data::Dataset& profile() const;
     void setProfileField(const QString& column, const QVariant& value);
     void showLogo();
-    bool askToSaveBeforeClosing();
 
     data::DataHub& hub_;
     QMap<QString, QLineEdit*> edits_;  // column -> edit

@@ -67,22 +67,35 @@ private slots:
     }
 
     void closingWithChangesAsks_data() {
-        QTest::addColumn<bool>("yes");
-        QTest::newRow("yes keeps the change") << true;
-        QTest::newRow("no drops it") << false;
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("how");  // 0 关闭, 1 Esc, 2 the window's X
+        QTest::newRow("Yes keeps the change, 关闭") << int(Dialogs::Button::Yes) << 0;
+        QTest::newRow("No drops it, Esc") << int(Dialogs::Button::No) << 1;
+        QTest::newRow("Cancel stays with it, X") << int(Dialogs::Button::Cancel) << 2;
     }
     void closingWithChangesAsks() {
-        QFETCH(bool, yes);
+        QFETCH(int, answer);
+        QFETCH(int, how);
         ui::ScriptedDialogs d;
         Fixture f;
         f.type("公司地址", "新地址");
-        d.answer(yes ? Dialogs::Button::Yes : Dialogs::Button::No);
-        f.form->findChild<QPushButton*>("closeBtn")->click();
-        QVERIFY(!f.form->isVisible());
+        d.answer(Dialogs::Button(answer));
+        if (how == 0)
+            f.form->findChild<QPushButton*>("closeBtn")->click();
+        else if (how == 1)
+            QTest::keyClick(f.edit("公司地址"), Qt::Key_Escape);
+        else
+            f.form->close();
+        const bool cancelled = answer == int(Dialogs::Button::Cancel);
+        QCOMPARE(f.form->isVisible(), cancelled);
         QCOMPARE(d.messages(), QStringList{QStringLiteral("您修改了这笔记录,要保存吗?")});
         QCOMPARE(d.asked.front().icon, Dialogs::Icon::Question);
+        const bool yes = answer == int(Dialogs::Button::Yes);
         QCOMPARE(f.stored("公司地址"), yes ? QStringLiteral("新地址") : QString());
-        QCOMPARE(f.hub->xhqry->text("公司地址"), yes ? QStringLiteral("新地址") : QString());
+        // Cancel keeps the change pending in the window, to be saved or dropped later.
+        QCOMPARE(f.hub->xhqry->text("公司地址"),
+                 answer == int(Dialogs::Button::No) ? QString() : QStringLiteral("新地址"));
+        QCOMPARE(f.hub->xhqry->isModified(), cancelled);
     }
 
     void periodRadioButtons_data() {
