@@ -146,9 +146,9 @@ void TForm1::tipsTick() {
 }
 
 void TForm1::proposeNoteNumber() {
+    if (proposeNoteNumberHook) return proposeNoteNumberHook();
     try {
-        const QString number = notes::NextNoteNumber(hub_->cnn);
-        shdno_->setText(number);
+        shdno_->setText(notes::NextNoteNumber(hub_->cnn));
         shdno_->setFocus();
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());

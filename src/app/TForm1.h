@@ -76,8 +76,10 @@ class TForm1 : public QMainWindow {
     void registerWindow(const QString& className, QDialog* window);
     QDialog* window(const QString& className) const;
 
-    // Works out the next note number into shdno and gives it the focus (errors are shown).
+    // Works out the next note number into shdno and gives it the focus (errors are shown); through the
+    // issuing part when it is there (it remembers its proposal).
     void proposeNoteNumber();
+    std::function<void()> proposeNoteNumberHook;
     // The date text of kp's date into kpdate.
     void writeDeliveryDateText();
     // jedx: "人民币" + the delivery list's 金额 total in capital numerals.

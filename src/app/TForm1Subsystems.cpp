@@ -21,6 +21,7 @@
 #include "users/TloginForm.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace app {
 
@@ -75,6 +76,11 @@ void TForm1::createSubsystems() {
          printLaterButton()},
         this);
     issuing->afterIssue = [noteList] { noteList->reread(); };
+    proposeNoteNumberHook = [issuing] { issuing->proposeNumber(); };
+    // Back on the entry tab the proposal is worked out again: other workstations may have issued notes.
+    connect(pgc(), &QTabWidget::currentChanged, issuing, [issuing](int tab) {
+        if (tab == 0) issuing->refreshProposal();
+    });
     // The print window: step 7 of issuing with print now, and "送货单打印&P" of the note list.
     issuing->printHook = [this, prnForm](const notes::PrintRequest& request) {
         prnForm->printFromEntryTab(request);

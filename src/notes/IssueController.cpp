@@ -5,6 +5,7 @@
 #include "data/Environment.h"
 #include "notes/AmountInWords.h"
 #include "notes/Issuing.h"
+#include "notes/NoteNumbering.h"
 #include "ui/Dialogs.h"
 #include "ui/EditProtocol.h"
 #include "users/Rights.h"
@@ -41,6 +42,33 @@ void IssueController::printLater() {
     issue(false);
 }
 
+void IssueController::proposeNumber() {
+    if (!w_.shdno) return;
+    try {
+        proposal_ = NextNoteNumber(hub_.cnn);
+    } catch (const data::DbError& e) {
+        ui::dialogs().error(e.text());
+        return;
+    }
+    w_.shdno->setText(proposal_);
+    w_.shdno->setFocus();
+}
+
+void IssueController::refreshProposal() {
+    if (holdsProposal()) proposeNumber();
+}
+
+bool IssueController::holdsProposal() const {
+    return w_.shdno && !proposal_.isEmpty() && normalizedNoteNumber(w_.shdno->text()) == proposal_;
+}
+
+void IssueController::refuseNumber(const QString& refusal) {
+    ui::dialogs().warn(refusal);
+    // A free number in its place, selected: the clerk types over it or issues with it.
+    proposeNumber();
+    if (w_.shdno) w_.shdno->selectAll();
+}
+
 void IssueController::issue(bool now) {
     const IssueMode mode = now ? IssueMode::PrintNow : IssueMode::PrintLater;
     const QString customer = textOf(w_.custname);
@@ -48,17 +76,19 @@ void IssueController::issue(bool now) {
     QList<QVariantMap> rows;
     // What the header fields and an open cell still show goes into the customer and the list first.
     if (!ui::settle({hub_.sele_qry, list})) return;
+    // While the field still holds the program's own proposal, the note takes the next free number when
+    // it is stored: another workstation may have used the proposal meanwhile. A typed number is kept.
+    const QString shown = normalizedNoteNumber(textOf(w_.shdno));
+    const bool proposed = holdsProposal();
     try {
         rows = rowsToDeliver(hub_.cnn, customer, mode);
         if (rows.isEmpty()) {
             ui::dialogs().warn(QStringLiteral("送货数量不能为零!"));
             return;
         }
-        const QString refusal = numberRefusal(hub_.cnn, textOf(w_.shdno));
-        if (!refusal.isEmpty()) {
-            ui::dialogs().warn(refusal);
-            if (w_.shdno) w_.shdno->setFocus();
-            return;
+        if (!proposed) {
+            const QString refusal = numberRefusal(hub_.cnn, shown);
+            if (!refusal.isEmpty()) return refuseNumber(refusal);
         }
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());
@@ -71,7 +101,7 @@ void IssueController::issue(bool now) {
     if (now) context.deductStock = ui::dialogs().confirm(QStringLiteral("是否扣除货品库存?"));
 
     NoteHeader header;
-    header.number = textOf(w_.shdno);
+    header.number = proposed ? QString() : shown;
     header.customer = customer;
     header.address = textOf(w_.shdz);
     header.phone = textOf(w_.lxdh);
@@ -81,9 +111,16 @@ void IssueController::issue(bool now) {
     header.remark = textOf(w_.bz);
     header.salesperson = textOf(w_.ywy);
 
+    IssuedNote stored;
     try {
         if (list->isOpen()) list->refresh();
         if (now && printHook) {
+            // The printed note carries its number: it is taken before the print window opens.
+            if (proposed) {
+                header.number = TakeNoteNumber(hub_.cnn);
+                proposal_.clear();
+                if (w_.shdno) w_.shdno->setText(header.number);
+            }
             PrintRequest request{&hub_, rows, header.number, textOf(w_.kpdate), textOf(w_.jedx)};
             printHook(request);
         }
@@ -91,20 +128,25 @@ void IssueController::issue(bool now) {
         header.date = textOf(w_.kpdate);
         header.amountInWords = textOf(w_.jedx);
         context.now = data::now();
-        const QString next = issueNote(hub_.cnn, header, context);
+        stored = issueNote(hub_.cnn, header, context);
+        proposal_ = stored.next;
         if (w_.shdno) {
-            w_.shdno->setText(next);
+            w_.shdno->setText(stored.next);
             w_.shdno->setFocus();
         }
         if (list->isOpen()) list->refresh();
         if (w_.jedx) w_.jedx->setText(AmountInWordsText(listTotal(hub_.cnn, customer)));
-        emit issued(header.number);
+        emit issued(stored.number);
         if (afterIssue) afterIssue();
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());
         return;
     }
-    if (!now) ui::dialogs().warn(QStringLiteral("送货单已经保存!"));
+    if (now) return;
+    // The number the note got, when it is not the one the field showed.
+    QString saved = QStringLiteral("送货单已经保存!");
+    if (stored.number != shown) saved += QStringLiteral("\n送货单号：%1").arg(stored.number);
+    ui::dialogs().warn(saved);
 }
 
 }  // namespace notes

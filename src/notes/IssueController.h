@@ -68,12 +68,20 @@ class IssueController : public QObject {
   public slots:
     void printNow();    // "送货单打印&P"
     void printLater();  // "以后打印&L"
+    // Works out the next note number into shdno and gives it the focus (errors are shown).
+    void proposeNumber();
+    // The proposal again, unless the clerk typed a number of his own (the entry tab is shown again).
+    void refreshProposal();
 
   signals:
     void issued(const QString& number);  // after a note has been stored
 
   private:
     void issue(bool now);
+    bool holdsProposal() const;  // shdno still shows the program's own proposal
+    void refuseNumber(const QString& refusal);
+
+    QString proposal_;  // the number last proposed into shdno
 
     data::DataHub& hub_;
     IssueWidgets w_;

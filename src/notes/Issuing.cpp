@@ -16,8 +16,9 @@ QList<QVariantMap> rowsToDeliver(const QSqlDatabase& db, const QString& customer
     return data::rows(db, st);
 }
 
-QString numberRefusal(const QSqlDatabase& db, const QString& number) {
-    if (number.trimmed().isEmpty()) return QStringLiteral("送货单号不能为空，请填写送货单号!");
+QString numberRefusal(const QSqlDatabase& db, const QString& typed) {
+    const QString number = normalizedNoteNumber(typed);
+    if (number.isEmpty()) return QStringLiteral("送货单号不能为空，请填写送货单号!");
     const int stored =
         data::scalar(db, data::Statement{QStringLiteral("select count(*) from shd where 送货单号=:sno")}.bind(
                              QStringLiteral("sno"), number))
@@ -51,10 +52,12 @@ void ClearListQuantities(const QSqlDatabase& db, const QString& customer) {
                    .bind(QStringLiteral("kfmc"), customer));
 }
 
-void SaveDeliveryNote(const QSqlDatabase& db, const NoteHeader& h, const IssueContext& context) {
+void SaveDeliveryNote(const QSqlDatabase& db, const NoteHeader& typed, const IssueContext& context) {
     // Checked again here: another copy of the program may have stored the number since it was proposed.
-    const QString refusal = numberRefusal(db, h.number);
+    const QString refusal = numberRefusal(db, typed.number);
     if (!refusal.isEmpty()) throw data::DbError(refusal);
+    NoteHeader h = typed;
+    h.number = normalizedNoteNumber(typed.number);
 
     data::exec(db,
                data::Statement{
@@ -93,14 +96,17 @@ void SaveDeliveryNote(const QSqlDatabase& db, const NoteHeader& h, const IssueCo
     data::exec(db, header);
 }
 
-QString issueNote(const QSqlDatabase& db, const NoteHeader& header, const IssueContext& context) {
+IssuedNote issueNote(const QSqlDatabase& db, const NoteHeader& typed, const IssueContext& context) {
     return data::inWriteTransaction(db, [&] {
+        NoteHeader header = typed;
+        const QDate today = context.now.date();
+        header.number = header.number.trimmed().isEmpty() ? takeNoteNumberInTransaction(db, today)
+                                                          : normalizedNoteNumber(header.number);
         SaveDeliveryNote(db, header, context);
         if (context.mode == IssueMode::PrintNow && context.deductStock)
             DeductStock(db, rowsToDeliver(db, header.customer, IssueMode::PrintNow));
-        const QString next = advanceNoteNumberInTransaction(db, context.now.date());
         ClearListQuantities(db, header.customer);
-        return next;
+        return IssuedNote{header.number, nextNumberInTransaction(db, today)};
     });
 }
 

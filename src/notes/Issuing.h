@@ -18,7 +18,7 @@ enum class IssueMode { PrintNow, PrintLater };
 
 // The header of a note as the entry tab shows it when the note is issued.
 struct NoteHeader {
-    QString number;         // shdno
+    QString number;         // shdno; empty: the next free number of the period, taken when the note is stored
     QString date;           // kpdate: the delivery date text, or whatever the user typed there
     QString customer;       // custname
     QString address;        // shdz
@@ -43,8 +43,8 @@ struct IssueContext {
 // reads them ordered by goods code, print later in the order the database gives.
 QList<QVariantMap> rowsToDeliver(const QSqlDatabase& db, const QString& customer, IssueMode mode);
 
-// Why a number cannot be used for a new note (empty, or a stored note has it already); an empty text
-// when it can.
+// Why a number cannot be used for a new note (empty, or a stored note has it already, blanks and
+// full-width digits not counting); an empty text when it can.
 QString numberRefusal(const QSqlDatabase& db, const QString& number);
 
 // The total of the list: 金额 over every row of the customer's list, a row without a quantity that
@@ -58,13 +58,18 @@ void DeductStock(const QSqlDatabase& db, const QList<QVariantMap>& lines);
 // Empties 数量 and 金额 of every row of the customer's list.
 void ClearListQuantities(const QSqlDatabase& db, const QString& customer);
 
-// Writes the lines (the list rows with a quantity) and the header of the note. Must run inside the
-// caller's write transaction; refuses (DbError) a number that numberRefusal refuses, before writing.
+// Writes the lines (the list rows with a quantity) and the header of the note under its normalized
+// number. Must run inside the caller's write transaction; refuses (DbError) a number that
+// numberRefusal refuses, before writing.
 void SaveDeliveryNote(const QSqlDatabase& db, const NoteHeader& header, const IssueContext& context);
 
-// Issues the note in one write transaction: SaveDeliveryNote, the stock deduction when asked for, the
-// counter moved on, the list's quantities emptied. Either all of it is written or nothing. Returns
-// the number proposed for the next note. Throws data::DbError.
-QString issueNote(const QSqlDatabase& db, const NoteHeader& header, const IssueContext& context);
+struct IssuedNote {
+    QString number;  // the number the note was stored under
+    QString next;    // the number proposed for the next note
+};
+// Issues the note in one write transaction: the number (the next free one of the period when the
+// header has none), SaveDeliveryNote, the stock deduction when asked for, the counter moved on, the
+// list's quantities emptied. Either all of it is written or nothing. Throws data::DbError.
+IssuedNote issueNote(const QSqlDatabase& db, const NoteHeader& header, const IssueContext& context);
 
 }  // namespace notes

@@ -40,29 +40,39 @@ void writeCounter(const QSqlDatabase& db, qint64 id, const NoteCounter& counter)
                        .bind(QStringLiteral("id"), id));
 }
 
-QString nextNumberInTransaction(const QSqlDatabase& db, const QDate& today) {
-    const QString prefix = notePrefix(today);
+// The counter of today's period brought up to date (stored when it changed).
+NoteCounter currentCounter(const QSqlDatabase& db, const QDate& today, qint64* rowId = nullptr) {
+    const QString prefix = notePrefix(today, numberingPeriod(db));
     const CounterRow row = readCounter(db);
-    const bool sameMonth = row.counter.prefix.trimmed() == prefix;
-    const NoteCounter next = nextNoteCounter(
-        row.counter, prefix, sameMonth ? greatestSequenceOfDay(db, today, prefix) : std::nullopt);
+    const NoteCounter next = nextNoteCounter(row.counter, prefix, greatestSequence(db, prefix));
     if (!(next == row.counter)) writeCounter(db, row.id, next);
-    return formatNoteNumber(next.prefix, next.next);
+    if (rowId) *rowId = row.id;
+    return next;
 }
 
 }  // namespace
 
-QString notePrefix(const QDate& date) {
-    return QStringLiteral("%1%2").arg(date.year()).arg(date.month(), 2, 10, QLatin1Char('0'));
+NumberingPeriod numberingPeriod(const QSqlDatabase& db) {
+    const QVariant chosen = data::scalar(
+        db, data::Statement{QStringLiteral("select 月天 from 销货单位 order by 中文简称 limit 1")});
+    return data::textOf(chosen).trimmed() == kDailyNumbering ? NumberingPeriod::Day : NumberingPeriod::Month;
+}
+
+QString notePrefix(const QDate& date, NumberingPeriod period) {
+    QString prefix = QStringLiteral("%1%2").arg(date.year()).arg(date.month(), 2, 10, QLatin1Char('0'));
+    if (period == NumberingPeriod::Day)
+        prefix += QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+    return prefix;
 }
 
 QString formatNoteNumber(const QString& prefix, qint64 sequence) {
     return prefix + QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
 }
 
-std::optional<int> noteSequence(const QString& number, const QString& prefix) {
-    if (number.size() != prefix.size() + 4 || !number.startsWith(prefix)) return std::nullopt;
-    int sequence = 0;
+std::optional<qint64> noteSequence(const QString& number, const QString& prefix) {
+    const qsizetype digits = number.size() - prefix.size();
+    if (digits < 4 || digits > 5 || !number.startsWith(prefix)) return std::nullopt;
+    qint64 sequence = 0;
     for (QChar c : number.mid(prefix.size())) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
         sequence = sequence * 10 + (c.unicode() - '0');
@@ -70,38 +80,61 @@ std::optional<int> noteSequence(const QString& number, const QString& prefix) {
     return sequence;
 }
 
-NoteCounter nextNoteCounter(const NoteCounter& stored, const QString& prefix,
-                            std::optional<int> greatestTodaySequence) {
-    if (stored.prefix.trimmed() != prefix) return {prefix, 1};
-    if (greatestTodaySequence) return {stored.prefix, qint64(*greatestTodaySequence) + 1};
-    return {stored.prefix, std::max<qint64>(stored.next, 1)};
+QString normalizedNoteNumber(const QString& typed) {
+    QString out = typed;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(char16_t(u - 0xFEE0));  // full-width ASCII forms
+        else if (u == 0x3000)
+            c = QLatin1Char(' ');  // ideographic space
+    }
+    return out.trimmed();
 }
 
-std::optional<int> greatestSequenceOfDay(const QSqlDatabase& db, const QDate& today, const QString& prefix) {
-    // GLOB is case-sensitive and exact, so only prefix + four digits qualify; their greatest as text is
-    // their greatest as a number.
+NoteCounter nextNoteCounter(const NoteCounter& stored, const QString& prefix,
+                            std::optional<qint64> greatest) {
+    qint64 next = stored.prefix.trimmed() == prefix ? std::max<qint64>(stored.next, 1) : 1;
+    if (greatest) next = std::max(next, *greatest + 1);
+    return {prefix, next};
+}
+
+std::optional<qint64> greatestSequence(const QSqlDatabase& db, const QString& prefix) {
+    // The range serves the number's index; the digits are checked on the few rows of the period.
     const QVariant greatest = data::scalar(
-        db, data::Statement{QStringLiteral("select max(送货单号) as djbh from shd"),
-                            QStringLiteral("where CDate(日期) = :today and 送货单号 glob :pattern")}
-                .bind(QStringLiteral("today"), data::isoDate(today))
-                .bind(QStringLiteral("pattern"), prefix + QStringLiteral("[0-9][0-9][0-9][0-9]")));
+        db, data::Statement{QStringLiteral("select max(cast(substr(送货单号, :from) as integer)) from shd"),
+                            QStringLiteral("where 送货单号 >= :low and 送货单号 < :high"),
+                            QStringLiteral("and length(送货单号) between :shortest and :longest"),
+                            QStringLiteral("and substr(送货单号, :from) not glob '*[^0-9]*'")}
+                .bind(QStringLiteral("from"), prefix.size() + 1)
+                .bind(QStringLiteral("low"), prefix)
+                .bind(QStringLiteral("high"), prefix + QLatin1Char(':'))  // ':' follows '9'
+                .bind(QStringLiteral("shortest"), prefix.size() + 4)
+                .bind(QStringLiteral("longest"), prefix.size() + 5));
     if (!greatest.isValid() || greatest.isNull()) return std::nullopt;
-    return noteSequence(greatest.toString(), prefix);
+    return greatest.toLongLong();
+}
+
+QString takeNoteNumberInTransaction(const QSqlDatabase& db, const QDate& today) {
+    qint64 id = 0;
+    NoteCounter counter = currentCounter(db, today, &id);
+    const QString number = formatNoteNumber(counter.prefix, counter.next);
+    ++counter.next;
+    writeCounter(db, id, counter);
+    return number;
+}
+
+QString TakeNoteNumber(const QSqlDatabase& db, const QDate& today) {
+    return data::inWriteTransaction(db, [&] { return takeNoteNumberInTransaction(db, today); });
+}
+
+QString nextNumberInTransaction(const QSqlDatabase& db, const QDate& today) {
+    const NoteCounter counter = currentCounter(db, today);
+    return formatNoteNumber(counter.prefix, counter.next);
 }
 
 QString NextNoteNumber(const QSqlDatabase& db, const QDate& today) {
     return data::inWriteTransaction(db, [&] { return nextNumberInTransaction(db, today); });
-}
-
-QString advanceNoteNumberInTransaction(const QSqlDatabase& db, const QDate& today) {
-    CounterRow row = readCounter(db);
-    row.counter.next = std::max<qint64>(row.counter.next, 0) + 1;
-    writeCounter(db, row.id, row.counter);
-    return nextNumberInTransaction(db, today);
-}
-
-QString AdvanceNoteNumber(const QSqlDatabase& db, const QDate& today) {
-    return data::inWriteTransaction(db, [&] { return advanceNoteNumberInTransaction(db, today); });
 }
 
 }  // namespace notes

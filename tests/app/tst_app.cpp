@@ -62,7 +62,8 @@ void TestApp::startUpOnAnEmptyCustomerTable() {
     QCOMPARE(f.pgc()->currentIndex(), 0);
     QCOMPARE(f.kp()->date(), QDate(2009, 11, 7));
     QCOMPARE(f.kpdate()->text(), QStringLiteral("2009年11月07日"));
-    QCOMPARE(f.shdno()->text(), QStringLiteral("2009110001"));
+    // After the greatest number of the month, whatever the dates of its notes.
+    QCOMPARE(f.shdno()->text(), QStringLiteral("2009110004"));
     QCOMPARE(p.t.scalar(QStringLiteral("select 送货单日期 from djno")).toString(), QStringLiteral("200911"));
     QCOMPARE(f.headerEdit(QStringLiteral("custname"))->text(), QString());
     // The note list shows every note, newest first.

@@ -101,6 +101,7 @@ class TestEntryTyping : public QObject {
     void dropDownPickIsStored();
     void refusedNumberKeepsItsCell();
     void downAfterAPickAddsARow();
+    void proposalFollowsOtherWorkstations();
     void closingWithUnsavedWorkAsks_data();
     void closingWithUnsavedWorkAsks();
 };
@@ -254,6 +255,24 @@ void TestEntryTyping::downAfterAPickAddsARow() {
     QCOMPARE(e.hub().seledt_qry->count(), 3);
     QCOMPARE(e.hub().seledt_qry->currentRow(), 2);
     QCOMPARE(e.t.count("cust_sp", "客户名称=:c and 商品编号='C1'", {{"c", kWest}}), 1);
+}
+
+// Back on the entry tab the proposal is worked out again (another workstation may have issued notes
+// meanwhile); a number the clerk typed stays.
+void TestEntryTyping::proposalFollowsOtherWorkstations() {
+    EntryTab e;
+    QLineEdit* shdno = e.form().shdno();
+    QCOMPARE(shdno->text(), QStringLiteral("2009110001"));
+    e.form().pgc()->setCurrentIndex(1);
+    e.t.insert("shd", {{"送货单号", "2009110001"}, {"客户名称", kWest}});
+    e.form().pgc()->setCurrentIndex(0);
+    QCOMPARE(shdno->text(), QStringLiteral("2009110002"));
+    shdno->setFocus();
+    shdno->selectAll();
+    typeText(shdno, QStringLiteral("2009119000"));
+    e.form().pgc()->setCurrentIndex(1);
+    e.form().pgc()->setCurrentIndex(0);
+    QCOMPARE(shdno->text(), QStringLiteral("2009119000"));
 }
 
 void TestEntryTyping::closingWithUnsavedWorkAsks_data() {

@@ -4,6 +4,7 @@
 #include "data/Sql.h"
 #include "notes/IssueController.h"
 #include "notes/Issuing.h"
+#include "notes/NoteNumbering.h"
 #include "ui/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -103,6 +104,9 @@ class TestIssuing : public QObject {
     void refusedNumberWritesNothing_data();
     void refusedNumberWritesNothing();
     void numberTakenWhileThePrintWindowWasOpen();
+    void proposalTakesTheNextFreeNumber_data();
+    void proposalTakesTheNextFreeNumber();
+    void typedNumberIsNormalized();
     void typedNumberAndTwoNotesInARow();
     void failedWriteLeavesNothingHalfWritten();
     void headerFieldsEditTheCustomer();
@@ -216,6 +220,12 @@ void TestIssuing::refusedNumberWritesNothing_data() {
                             << QStringLiteral("送货单号 2009110001 已经有送货单了，请换一个送货单号!");
     QTest::newRow("stored, other letter case")
         << QStringLiteral("a2009") << QStringLiteral("送货单号 a2009 已经有送货单了，请换一个送货单号!");
+    QTest::newRow("stored, with a blank after it")
+        << QStringLiteral("2009110001 ")
+        << QStringLiteral("送货单号 2009110001 已经有送货单了，请换一个送货单号!");
+    QTest::newRow("stored, in full-width digits")
+        << QStringLiteral("２００９１１０００１")
+        << QStringLiteral("送货单号 2009110001 已经有送货单了，请换一个送货单号!");
 }
 
 void TestIssuing::refusedNumberWritesNothing() {
@@ -224,17 +234,19 @@ void TestIssuing::refusedNumberWritesNothing() {
     IssueFixture f;
     f.db.insert(QStringLiteral("shd"), {{QStringLiteral("送货单号"), QStringLiteral("2009110001")}});
     f.db.insert(QStringLiteral("shd"), {{QStringLiteral("送货单号"), QStringLiteral("A2009")}});
-    f.shdno->setText(number);
     for (QPushButton* b : {f.prnBtn, f.laterBtn}) {
+        f.shdno->setText(number);
         ui::ScriptedDialogs dialogs;
         QTest::mouseClick(b, Qt::LeftButton);
         QCOMPARE(dialogs.messages(), QStringList{message});  // refused before the stock question
+        // A free number in its place, selected for typing over.
+        QCOMPARE(f.shdno->text(), QStringLiteral("2009110002"));
+        QCOMPARE(f.shdno->selectedText(), QStringLiteral("2009110002"));
     }
     QCOMPARE(f.db.count(QStringLiteral("shd")), 2);
     QCOMPARE(f.db.count(QStringLiteral("shdsp")), 0);
     QCOMPARE(f.quantities(), 2);
     QCOMPARE(f.stockOf("A001").toDouble(), 5.0);
-    QCOMPARE(f.db.scalar(QStringLiteral("select 送货单号 from djno")).toInt(), 1);
 }
 
 void TestIssuing::numberTakenWhileThePrintWindowWasOpen() {
@@ -253,6 +265,53 @@ void TestIssuing::numberTakenWhileThePrintWindowWasOpen() {
     QCOMPARE(f.db.count(QStringLiteral("shdsp")), 0);
     QCOMPARE(f.stockOf("A001").toDouble(), 5.0);
     QCOMPARE(f.quantities(), 2);
+}
+
+// While shdno holds the program's own proposal, the note takes the next free number when it is stored
+// (print later) or before the print window opens (print now): another workstation may have used the
+// proposal meanwhile. The clerk sees the number the note got.
+void TestIssuing::proposalTakesTheNextFreeNumber_data() {
+    QTest::addColumn<bool>("now");
+    QTest::newRow("以后打印") << false;
+    QTest::newRow("送货单打印") << true;
+}
+
+void TestIssuing::proposalTakesTheNextFreeNumber() {
+    QFETCH(bool, now);
+    IssueFixture f;
+    ui::ScriptedDialogs dialogs;
+    dialogs.answer(Dialogs::Button::No);
+    f.controller->proposeNumber();
+    QCOMPARE(f.shdno->text(), QStringLiteral("2009110001"));
+    f.db.insert(QStringLiteral("shd"),
+                {{QStringLiteral("送货单号"), QStringLiteral("2009110001")}});  // another copy
+    QString printed;
+    f.controller->printHook = [&](const notes::PrintRequest& r) {
+        printed = r.number;
+        // Taken before printing: a copy proposing now gets the number after it.
+        QCOMPARE(notes::NextNoteNumber(f.db.db()), QStringLiteral("2009110003"));
+    };
+    QTest::mouseClick(now ? f.prnBtn : f.laterBtn, Qt::LeftButton);
+    QCOMPARE(f.db.count(QStringLiteral("shd"), QStringLiteral("送货单号='2009110002'")), 1);
+    QCOMPARE(f.db.count(QStringLiteral("shdsp"), QStringLiteral("送货单号='2009110002'")), 2);
+    QCOMPARE(f.shdno->text(), QStringLiteral("2009110003"));
+    if (now) {
+        QCOMPARE(printed, QStringLiteral("2009110002"));
+        QVERIFY(!dialogs.messages().contains(QStringLiteral("送货单已经保存!")));
+    } else {
+        QCOMPARE(dialogs.lastMessage(), QStringLiteral("送货单已经保存!\n送货单号：2009110002"));
+    }
+    QVERIFY(!dialogs.messages().join(QString()).contains(QStringLiteral("已经有送货单了")));
+}
+
+void TestIssuing::typedNumberIsNormalized() {
+    IssueFixture f;
+    ui::ScriptedDialogs dialogs;
+    f.shdno->setText(QStringLiteral("　２００９１１００５０ "));
+    QTest::mouseClick(f.laterBtn, Qt::LeftButton);
+    QCOMPARE(f.db.count(QStringLiteral("shd"), QStringLiteral("送货单号='2009110050'")), 1);
+    QCOMPARE(dialogs.messages(), QStringList{QStringLiteral("送货单已经保存!")});
+    QCOMPARE(f.shdno->text(), QStringLiteral("2009110051"));
 }
 
 void TestIssuing::typedNumberAndTwoNotesInARow() {

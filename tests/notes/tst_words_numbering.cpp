@@ -24,13 +24,16 @@ class TestWordsNumbering : public QObject {
     void nextNoteCounter_data();
     void nextNoteCounter();
 
+    void normalizedNoteNumber_data();
+    void normalizedNoteNumber();
+
     void emptyCounterStartsTheMonth();
-    void newMonthIgnoresTodaysNotes();
-    void resyncFromTodaysNotes();
-    void counterKeptWithoutNotesToday();
-    void futureDatedNoteIsNotSeen();
+    void proposalSkipsEveryStoredNumberOfThePeriod();
+    void counterKeptWithoutNotesOfThePeriod();
     void handTypedNumberNeitherFailsNorJams();
-    void advanceMovesOneUp();
+    void takenNumberIsNotProposedAgain();
+    void pastTheFourthDigit();
+    void dailyNumbering();
     void missingCounterRowIsCreated();
 };
 
@@ -128,6 +131,8 @@ void TestWordsNumbering::noteSequenceOnlyReadsTheCurrentForm_data() {
     QTest::newRow("letters at the end") << QStringLiteral("200910001A") << -1;
     QTest::newRow("other prefix") << QStringLiteral("2009090012") << -1;
     QTest::newRow("too short") << QStringLiteral("200910012") << -1;
+    QTest::newRow("fifth digit past 9999") << QStringLiteral("20091010000") << 10000;
+    QTest::newRow("a daily number of the month") << QStringLiteral("200910200001") << -1;
     QTest::newRow("suffix after digits") << QStringLiteral("2009100012-补") << -1;
     QTest::newRow("hand-typed") << QStringLiteral("SH-7") << -1;
 }
@@ -136,41 +141,52 @@ void TestWordsNumbering::noteSequenceOnlyReadsTheCurrentForm() {
     QFETCH(QString, number);
     QFETCH(int, sequence);
     const auto found = notes::noteSequence(number, QStringLiteral("200910"));
-    QCOMPARE(found.value_or(-1), sequence);
+    QCOMPARE(found.value_or(-1), qint64(sequence));
 }
 
 void TestWordsNumbering::nextNoteCounter_data() {
     QTest::addColumn<QString>("storedPrefix");
     QTest::addColumn<qint64>("storedNext");
-    QTest::addColumn<int>("greatestToday");  // -1: no note of today
-    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("greatest");  // -1: no note of the period
     QTest::addColumn<qint64>("next");
-    QTest::newRow("empty counter") << QString() << qint64(0) << -1 << QStringLiteral("200910") << qint64(1);
-    QTest::newRow("new month ignores today's notes")
-        << QStringLiteral("200909") << qint64(40) << 12 << QStringLiteral("200910") << qint64(1);
+    QTest::newRow("empty counter") << QString() << qint64(0) << -1 << qint64(1);
+    QTest::newRow("new month, no notes yet") << QStringLiteral("200909") << qint64(40) << -1 << qint64(1);
+    QTest::newRow("new month, another workstation began it")
+        << QStringLiteral("200909") << qint64(40) << 5 << qint64(6);
     QTest::newRow("blanks around the stored prefix")
-        << QStringLiteral(" 200910 ") << qint64(7) << -1 << QStringLiteral(" 200910 ") << qint64(7);
-    QTest::newRow("resync raises") << QStringLiteral("200910") << qint64(3) << 12 << QStringLiteral("200910")
-                                   << qint64(13);
-    QTest::newRow("resync lowers") << QStringLiteral("200910") << qint64(50) << 12 << QStringLiteral("200910")
-                                   << qint64(13);
-    QTest::newRow("no note today") << QStringLiteral("200910") << qint64(7) << -1 << QStringLiteral("200910")
-                                   << qint64(7);
-    QTest::newRow("counter below 1") << QStringLiteral("200910") << qint64(0) << -1
-                                     << QStringLiteral("200910") << qint64(1);
+        << QStringLiteral(" 200910 ") << qint64(7) << -1 << qint64(7);
+    QTest::newRow("stored notes raise it") << QStringLiteral("200910") << qint64(3) << 12 << qint64(13);
+    QTest::newRow("never below the counter") << QStringLiteral("200910") << qint64(50) << 12 << qint64(50);
+    QTest::newRow("counter below 1") << QStringLiteral("200910") << qint64(0) << -1 << qint64(1);
 }
 
 void TestWordsNumbering::nextNoteCounter() {
     QFETCH(QString, storedPrefix);
     QFETCH(qint64, storedNext);
-    QFETCH(int, greatestToday);
-    QFETCH(QString, prefix);
+    QFETCH(int, greatest);
     QFETCH(qint64, next);
     const notes::NoteCounter result =
         notes::nextNoteCounter({storedPrefix, storedNext}, QStringLiteral("200910"),
-                               greatestToday < 0 ? std::nullopt : std::optional<int>(greatestToday));
-    QCOMPARE(result.prefix, prefix);
+                               greatest < 0 ? std::nullopt : std::optional<qint64>(greatest));
+    QCOMPARE(result.prefix, QStringLiteral("200910"));
     QCOMPARE(result.next, next);
+}
+
+void TestWordsNumbering::normalizedNoteNumber_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("as proposed") << QStringLiteral("2009100001") << QStringLiteral("2009100001");
+    QTest::newRow("blank after") << QStringLiteral("2009100001 ") << QStringLiteral("2009100001");
+    QTest::newRow("tab before") << QStringLiteral("\t2009100001") << QStringLiteral("2009100001");
+    QTest::newRow("full-width digits") << QStringLiteral("２００９１０００１") << QStringLiteral("200910001");
+    QTest::newRow("full-width blank and letters") << QStringLiteral("　ＳＨ－７　") << QStringLiteral("SH-7");
+    QTest::newRow("Chinese kept") << QStringLiteral("2009100003补") << QStringLiteral("2009100003补");
+}
+
+void TestWordsNumbering::normalizedNoteNumber() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(notes::normalizedNoteNumber(typed), stored);
 }
 
 namespace {
@@ -205,37 +221,25 @@ void TestWordsNumbering::emptyCounterStartsTheMonth() {
     QCOMPARE(storedNext(t), 1);
 }
 
-void TestWordsNumbering::newMonthIgnoresTodaysNotes() {
+// Every stored number of the period counts, whatever its note's date: a note dated in the future, or
+// yesterday, or one another workstation stored in a month this one has not counted yet.
+void TestWordsNumbering::proposalSkipsEveryStoredNumberOfThePeriod() {
     TestDatabase t;
     setCounter(t, QStringLiteral("200909"), 31);
-    addNote(t, QStringLiteral("2009100005"), kToday);
-    QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("2009100001"));
-    QCOMPARE(storedNext(t), 1);
+    addNote(t, QStringLiteral("2009100005"), kToday.addDays(3));
+    addNote(t, QStringLiteral("2009100003"), kToday.addDays(-1));
+    addNote(t, QStringLiteral("2009090040"), kToday);  // last month's numbers do not count
+    QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("2009100006"));
+    QCOMPARE(storedPrefix(t), QStringLiteral("200910"));
+    QCOMPARE(storedNext(t), 6);
 }
 
-void TestWordsNumbering::resyncFromTodaysNotes() {
-    TestDatabase t;
-    setCounter(t, QStringLiteral("200910"), 3);
-    for (int i = 1; i <= 12; ++i) addNote(t, notes::formatNoteNumber(QStringLiteral("200910"), i), kToday);
-    addNote(t, QStringLiteral("2009100040"), kToday.addDays(-1));  // yesterday's notes do not count
-    QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("2009100013"));
-    QCOMPARE(storedNext(t), 13);
-}
-
-void TestWordsNumbering::counterKeptWithoutNotesToday() {
+void TestWordsNumbering::counterKeptWithoutNotesOfThePeriod() {
     TestDatabase t;
     setCounter(t, QStringLiteral("200910"), 7);
     QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("2009100007"));
     QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("2009100007"));  // a proposal, not a draw
     QCOMPARE(storedNext(t), 7);
-}
-
-void TestWordsNumbering::futureDatedNoteIsNotSeen() {
-    TestDatabase t;
-    setCounter(t, QStringLiteral("200910"), 5);
-    addNote(t, QStringLiteral("2009100005"), kToday.addDays(3));
-    QCOMPARE(notes::AdvanceNoteNumber(t.db(), kToday), QStringLiteral("2009100006"));
-    QCOMPARE(storedNext(t), 6);
 }
 
 void TestWordsNumbering::handTypedNumberNeitherFailsNorJams() {
@@ -245,19 +249,45 @@ void TestWordsNumbering::handTypedNumberNeitherFailsNorJams() {
     addNote(t, QStringLiteral("2009100003补"), kToday);  // greatest as text, but of another form
     addNote(t, QStringLiteral("ZZ-1"), kToday);
     QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("2009100004"));
-    QCOMPARE(notes::AdvanceNoteNumber(t.db(), kToday), QStringLiteral("2009100004"));  // resync wins
     addNote(t, QStringLiteral("2009100004"), kToday);
-    QCOMPARE(notes::AdvanceNoteNumber(t.db(), kToday), QStringLiteral("2009100005"));
+    QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("2009100005"));
 }
 
-void TestWordsNumbering::advanceMovesOneUp() {
+// A number taken (printing now takes it before the print window opens) is never proposed again, even
+// before its note is stored; the month turning while it stood starts the new month.
+void TestWordsNumbering::takenNumberIsNotProposedAgain() {
     TestDatabase t;
     setCounter(t, QStringLiteral("200910"), 9);
-    QCOMPARE(notes::AdvanceNoteNumber(t.db(), kToday), QStringLiteral("2009100010"));
-    QCOMPARE(storedNext(t), 10);
-    // The month turned while the proposal stood: the next proposal starts the new month.
-    QCOMPARE(notes::AdvanceNoteNumber(t.db(), QDate(2009, 11, 1)), QStringLiteral("2009110001"));
+    QCOMPARE(notes::TakeNoteNumber(t.db(), kToday), QStringLiteral("2009100009"));
+    QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("2009100010"));
+    QCOMPARE(notes::NextNoteNumber(t.db(), QDate(2009, 11, 1)), QStringLiteral("2009110001"));
     QCOMPARE(storedPrefix(t), QStringLiteral("200911"));
+}
+
+void TestWordsNumbering::pastTheFourthDigit() {
+    TestDatabase t;
+    setCounter(t, QStringLiteral("200910"), 1);
+    addNote(t, QStringLiteral("2009109999"), kToday);
+    QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("20091010000"));
+    addNote(t, QStringLiteral("20091010000"), kToday);
+    QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("20091010001"));
+}
+
+// "每天从 1 开始": the day joins the prefix, so the first eight characters are the date and the last four
+// the sequence; numbers of the month form, or of other days, do not count.
+void TestWordsNumbering::dailyNumbering() {
+    TestDatabase t;
+    t.insert(QStringLiteral("销货单位"), {{QStringLiteral("中文简称"), QStringLiteral("本公司")},
+                                          {QStringLiteral("月天"), notes::kDailyNumbering}});
+    setCounter(t, QStringLiteral("200910"), 12);
+    addNote(t, QStringLiteral("2009102099"), kToday);  // month form: its prefix is another period
+    addNote(t, QStringLiteral("200910190007"), kToday.addDays(-1));  // yesterday's sequence
+    QCOMPARE(notes::numberingPeriod(t.db()), notes::NumberingPeriod::Day);
+    QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("200910200001"));
+    addNote(t, QStringLiteral("200910200001"), kToday);
+    QCOMPARE(notes::NextNoteNumber(t.db(), kToday), QStringLiteral("200910200002"));
+    QCOMPARE(notes::NextNoteNumber(t.db(), kToday.addDays(1)), QStringLiteral("200910210001"));
+    QCOMPARE(QStringLiteral("200910200002").left(8), QStringLiteral("20091020"));
 }
 
 void TestWordsNumbering::missingCounterRowIsCreated() {
