@@ -1,7 +1,7 @@
 // issue-stress: several copies of the program issuing delivery notes on one trfp.mdb at a clerk's
 // pace, through the program's own numbering and issuing code, and what came of it.
 //
-//   issue-stress [--copies N] [--notes M] [--pause-ms P] [--file PATH]
+//   issue-stress [--copies N] [--notes M] [--pause-ms P] [--file PATH] [--as-typed]
 //
 // Makes a fresh database (or uses PATH when it does not exist yet), starts N copies of itself, each
 // issuing M notes for a customer of its own from goods all copies share, and prints the notes stored,
@@ -10,7 +10,8 @@
 // notes printed with deduction delivered. Each note: the proposal is shown (worked out), the clerk
 // takes 0..P ms, then half the notes are printed now (the number is taken before the print window,
 // which stays open 0..P/3 ms, and stock is deducted), half are issued for later (the number is taken
-// when the note is stored).
+// when the note is stored). With --as-typed every note is issued under the proposal it was shown, as a
+// number typed by hand is: what the clerks met before the note took the next free number itself.
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
@@ -68,7 +69,7 @@ void prepare(const QString& path, int copies) {
 }
 
 // One copy of the program: M notes, one after the other, as a clerk issues them.
-int work(const QString& path, int copy, int notesToIssue, int pauseMs) {
+int work(const QString& path, int copy, int notesToIssue, int pauseMs, bool asTyped) {
     QJsonObject out;
     int stored = 0, refusals = 0, errors = 0;
     qint64 longestMs = 0;
@@ -96,7 +97,7 @@ int work(const QString& path, int copy, int notesToIssue, int pauseMs) {
                     });
                     return 0;
                 });
-                waited([&] { return notes::NextNoteNumber(db); });  // the proposal the clerk sees
+                const QString shown = waited([&] { return notes::NextNoteNumber(db); });  // the proposal
                 QThread::msleep(random.bounded(pauseMs + 1));
                 const bool now = i % 2 == 0;
                 notes::NoteHeader header;
@@ -106,7 +107,9 @@ int work(const QString& path, int copy, int notesToIssue, int pauseMs) {
                 context.mode = now ? notes::IssueMode::PrintNow : notes::IssueMode::PrintLater;
                 context.user = QStringLiteral("copy%1").arg(copy);
                 context.deductStock = now;
-                if (now) {
+                if (asTyped) {
+                    header.number = shown;
+                } else if (now) {
                     header.number = waited([&] { return notes::TakeNoteNumber(db); });
                     QThread::msleep(random.bounded(pauseMs / 3 + 1));  // the print window
                 }
@@ -134,7 +137,7 @@ int work(const QString& path, int copy, int notesToIssue, int pauseMs) {
     return 0;
 }
 
-int run(int copies, int notesEach, int pauseMs, QString path) {
+int run(int copies, int notesEach, int pauseMs, QString path, bool asTyped) {
     QTemporaryDir dir;
     if (path.isEmpty()) path = dir.filePath(QStringLiteral("trfp.mdb"));
     if (!QFileInfo::exists(path)) prepare(path, copies);
@@ -144,10 +147,11 @@ int run(int copies, int notesEach, int pauseMs, QString path) {
     QList<QProcess*> workers;
     for (int c = 0; c < copies; ++c) {
         auto* p = new QProcess;
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--worker"), QString::number(c), QStringLiteral("--file"), path,
-                  QStringLiteral("--notes"), QString::number(notesEach), QStringLiteral("--pause-ms"),
-                  QString::number(pauseMs)});
+        QStringList workerArgs{QStringLiteral("--worker"), QString::number(c), QStringLiteral("--file"), path,
+                               QStringLiteral("--notes"), QString::number(notesEach), QStringLiteral("--pause-ms"),
+                               QString::number(pauseMs)};
+        if (asTyped) workerArgs << QStringLiteral("--as-typed");
+        p->start(QCoreApplication::applicationFilePath(), workerArgs);
         workers << p;
     }
     int stored = 0, refusals = 0, errors = 0;
@@ -203,7 +207,8 @@ int main(int argc, char** argv) {
     const int notesEach = option("--notes", QStringLiteral("200")).toInt();
     const int pauseMs = option("--pause-ms", QStringLiteral("300")).toInt();
     const QString file = option("--file", QString());
+    const bool asTyped = args.contains(QStringLiteral("--as-typed"));
     if (args.contains(QStringLiteral("--worker")))
-        return work(file, option("--worker", QStringLiteral("0")).toInt(), notesEach, pauseMs);
-    return run(option("--copies", QStringLiteral("2")).toInt(), notesEach, pauseMs, file);
+        return work(file, option("--worker", QStringLiteral("0")).toInt(), notesEach, pauseMs, asTyped);
+    return run(option("--copies", QStringLiteral("2")).toInt(), notesEach, pauseMs, file, asTyped);
 }
