@@ -322,11 +322,11 @@ void NoteTextIndex::update(const QSqlDatabase& db) {
 
 bool NoteTextIndex::find(const QString& text, NoteSearchResult& result,
                          const std::function<bool()>& stop) const {
-    qint64 raw = 0;
+    data::Money total;  // adds up without wrapping round
     if (text.isEmpty()) {
         result.keys = ids_;
-        for (qint64 t : totals_) raw += t;
-        result.total = data::Money::fromRaw(raw);
+        for (qint64 t : totals_) total += data::Money::fromRaw(t);
+        result.total = total;
         return true;
     }
     QByteArray needle = text.toUtf8();
@@ -344,13 +344,13 @@ bool NoteTextIndex::find(const QString& text, NoteSearchResult& result,
         note = std::lower_bound(note, ends_.cend(), qint32(at + hit));
         const qsizetype i = note - ends_.cbegin();
         keys.append(ids_[i]);
-        raw += totals_[i];
+        total += data::Money::fromRaw(totals_[i]);
         at = *note + 1;
         ++note;
         if ((found & 4095) == 4095 && stop && stop()) return false;
     }
     result.keys = std::move(keys);
-    result.total = data::Money::fromRaw(raw);
+    result.total = total;
     return true;
 }
 

@@ -182,8 +182,11 @@ class DataGrid::Impl : public QObject {
         if (t.isEmpty()) return {};
         bool ok = false;
         const double d = t.toDouble(&ok);
-        if (ok && std::isfinite(d)) return {};
-        return QStringLiteral("“%1”不是有效的数字，请重新输入。").arg(t);
+        if (!ok || !std::isfinite(d)) return QStringLiteral("“%1”不是有效的数字，请重新输入。").arg(t);
+        // Amounts are summed in fixed point: a line's quantity × price must stay far inside its range.
+        if (!data::Money::withinTypedRange(d))
+            return QStringLiteral("“%1”超出了可以计算的范围，请输入绝对值小于一千万的数。").arg(t);
+        return {};
     }
 
     // An editor whose text is refused stays open with the focus and its text selected for

@@ -5,12 +5,13 @@
 #include "data/Money.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace data;
 
 class TstValues : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void moneySumsInFixedPoint() {
         QCOMPARE((Money::fromDouble(1.005) + Money::fromDouble(2.0)).raw(), 30050);
         // 0.1 + 0.2 in doubles is 0.30000000000000004; in fixed point it is exactly 0.3.
@@ -34,6 +35,40 @@ private slots:
         const Money m = Money::fromDouble(amount);
         QTEST(m.fenHalfUp(), "halfUp");
         QTEST(m.fenHalfEven(), "halfEven");
+    }
+
+    // Ten-thousandths in 64 bits hold about 9.2e14 yuan. Beyond that an amount stops at the largest value
+    // of its own sign: it never wraps round to the other sign, also not in a sum.
+    void moneyBeyondItsRangeKeepsItsSign_data() {
+        QTest::addColumn<QVariant>("amount");
+        QTest::addColumn<qint64>("raw");
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("1e20") << QVariant(1e20) << most;
+        QTest::newRow("-1e20") << QVariant(-1e20) << -most;
+        QTest::newRow("text 1e20") << QVariant(QStringLiteral("1e20")) << most;
+        QTest::newRow("just beyond") << QVariant(922337203685478.0) << most;
+        QTest::newRow("inside") << QVariant(9e14) << qint64(9000000000000000000);
+        QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << most;
+        QTest::newRow("minus infinity") << QVariant(-std::numeric_limits<double>::infinity()) << -most;
+        QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << qint64(0);
+    }
+    void moneyBeyondItsRangeKeepsItsSign() {
+        QFETCH(QVariant, amount);
+        QTEST(Money::fromVariant(amount).raw(), "raw");
+    }
+    void moneySumsStopAtTheEnds() {
+        const qint64 most = std::numeric_limits<qint64>::max();
+        const Money big = Money::fromDouble(9e14);
+        QCOMPARE((big + big).raw(), most);
+        QCOMPARE((Money::fromDouble(-9e14) + Money::fromDouble(-9e14)).raw(), -most);
+        QCOMPARE((big + Money::fromDouble(-9e14)).raw(), 0);
+        Money sum;
+        for (int i = 0; i < 3; ++i) sum += Money::fromDouble(1e20);
+        QCOMPARE(sum.raw(), most);
+        // Rounding the ends to fen neither overflows nor turns the sign.
+        QVERIFY(Money::fromRaw(most).fenHalfUp() > 0);
+        QVERIFY(Money::fromRaw(std::numeric_limits<qint64>::min()).fenHalfUp() < 0);
+        QVERIFY(Money::fromRaw(std::numeric_limits<qint64>::min()).fenHalfEven() < 0);
     }
 
     void userDates_data() {

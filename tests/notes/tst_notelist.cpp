@@ -151,6 +151,7 @@ class TestNoteList : public QObject {
     void statementAsDescribed();
     void quickSearchFindsWhatTheStatementFinds_data();
     void quickSearchFindsWhatTheStatementFinds();
+    void hugeTotalsNeverTurnNegative();
     void searchTextsFollowEveryChange();
     void textsInMemoryFollowOtherConnections();
     void olderFileGetsItsSearchTexts();
@@ -264,6 +265,27 @@ void TestNoteList::quickSearchFindsWhatTheStatementFinds() {
         QVERIFY(index.find(filters.text, inMemory));
         QCOMPARE(QVariantList(inMemory.keys.begin(), inMemory.keys.end()), expected);
         QCOMPARE(inMemory.total, found.total);
+    }
+}
+
+// Two notes whose totals together pass what the fixed-point sum holds: the footer's total stops at the
+// largest amount, found by the statement and by the texts in memory alike.
+void TestNoteList::hugeTotalsNeverTurnNegative() {
+    TestDatabase db;
+    for (const char* number : {"2009100001", "2009100002"})
+        db.insert(QStringLiteral("shd"), {{QStringLiteral("送货单号"), QString::fromLatin1(number)},
+                                          {QStringLiteral("客户名称"), QStringLiteral("甲公司")},
+                                          {QStringLiteral("总金额"), 9e14}});
+    const qint64 most = std::numeric_limits<qint64>::max();
+    const NoteFilters all = text(QString());
+    QCOMPARE(notes::NoteSearcher::runNow(db.db(), notes::quickNoteSearchStatement(all)).total.raw(), most);
+    notes::NoteTextIndex index;
+    index.update(db.db());
+    for (const QString& t : {QString(), QStringLiteral("甲公司")}) {
+        notes::NoteSearchResult inMemory;
+        QVERIFY(index.find(t, inMemory));
+        QCOMPARE(inMemory.keys.size(), 2);
+        QCOMPARE(inMemory.total.raw(), most);
     }
 }
 

@@ -193,19 +193,28 @@ class TstDataGrid : public QObject {
 
     void textThatIsNoNumberIsRefused_data() {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("letters") << "abc";
-        QTest::newRow("decimal comma") << "1,5";
-        QTest::newRow("trailing text") << "12元";
-        QTest::newRow("infinity") << "inf";
+        QTest::addColumn<QString>("told");
+        const QString noNumber = QStringLiteral("“%1”不是有效的数字，请重新输入。");
+        // Beyond what a line's amount and a note's sum can be computed with.
+        const QString tooLarge = QStringLiteral("“%1”超出了可以计算的范围，请输入绝对值小于一千万的数。");
+        QTest::newRow("letters") << "abc" << noNumber;
+        QTest::newRow("decimal comma") << "1,5" << noNumber;
+        QTest::newRow("trailing text") << "12元" << noNumber;
+        QTest::newRow("infinity") << "inf" << noNumber;
+        QTest::newRow("not a number") << "nan" << noNumber;
+        QTest::newRow("1e20") << "1e20" << tooLarge;
+        QTest::newRow("-1e20") << "-1e20" << tooLarge;
+        QTest::newRow("ten million") << "10000000" << tooLarge;
+        QTest::newRow("largest double") << "1.7976931348623157e308" << tooLarge;
     }
     void textThatIsNoNumberIsRefused() {
         QFETCH(QString, typed);
+        QFETCH(QString, told);
         Fixture f;
         QVERIFY(f.show());
         QSignalSpy edited(&f.grid, &DataGrid::cellEdited);
         QVERIFY(f.type(1, "数量", typed));
-        QCOMPARE(f.dlg.messages(),
-                 QStringList{QStringLiteral("“%1”不是有效的数字，请重新输入。").arg(typed)});
+        QCOMPARE(f.dlg.messages(), QStringList{told.arg(typed)});
         QCOMPARE(f.dlg.asked.front().icon, ui::Dialogs::Icon::Warning);
         QCOMPARE(f.cell(1, "数量"), QStringLiteral("2"));
         QCOMPARE(f.d.state(), data::Dataset::State::Browse);
@@ -213,6 +222,16 @@ class TstDataGrid : public QObject {
         QCOMPARE(f.d.currentRow(), 1);  // Enter after a refusal does not move on
         f.d.setCurrentRow(0);
         QCOMPARE(f.t.scalar("select 数量 from cust_sp where id = 2").toDouble(), 2.0);
+    }
+
+    void numbersJustInsideTheRangeAreTaken() {
+        Fixture f;
+        QVERIFY(f.show());
+        QVERIFY(f.type(0, "数量", "9999999.99"));
+        QVERIFY(f.type(0, "售价", "-9999999"));
+        QCOMPARE(f.d.field("数量").toDouble(), 9999999.99);
+        QCOMPARE(f.d.field("售价").toDouble(), -9999999.0);
+        QVERIFY(f.dlg.asked.empty());
     }
 
     void emptyNumberClearsTheField() {
