@@ -15,18 +15,23 @@ struct Migration {
 QList<Migration> builtInMigrations();
 int currentSchemaVersion();  // the version this program writes and understands
 
-// Opens an existing database file read-write (never creates it), with a busy timeout, the rollback
-// journal, the program's SQL functions, and the schema brought up to date (a copy of an older file is
-// kept as <file>.bak-<version> first). Throws DbError with the database's text; on failure the named
-// connection is left closed.
+// Opens an existing database file of this program read-write (never creates it), with the wait for
+// other copies (data/BusyWait.h), the rollback journal, the program's SQL functions, and the schema
+// brought up to date (a copy of an older file is kept as <file>.bak-<version> first). A file that does
+// not hold this program's schema (an empty file, not SQLite, another program's database, a file
+// without our schema version) is refused and left exactly as it was. Throws DbError in the user's
+// words; on failure the named connection is left registered and closed, and openFailure() tells why.
 QSqlDatabase openDatabase(const QString& path, const QString& connectionName);
+// Why the last openDatabase on this connection name failed (naming the file); empty after a success.
+QString openFailure(const QString& connectionName);
 
 // Creates a new database file (refuses an existing one) with the current schema, for the tool that
 // makes the delivered file and for tests.
 QSqlDatabase createDatabase(const QString& path, const QString& connectionName);
 
-// Applies the migrations above the file's version in one transaction, after copying the file aside.
-// A file newer than the last migration is refused.
+// Applies the migrations above the file's version in one transaction, after copying the file aside
+// under the write lock. A file newer than the last migration is refused, and so is a file with tables
+// but no schema version (it is not ours).
 void migrate(QSqlDatabase& db, const QString& path, const QList<Migration>& migrations);
 
 int schemaVersion(const QSqlDatabase& db);

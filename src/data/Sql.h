@@ -1,4 +1,6 @@
 #pragma once
+#include "data/DbError.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -17,12 +19,18 @@ struct Statement {
 
     Statement() = default;
     Statement(std::initializer_list<QString> l) : lines(l) {}
-    Statement& line(const QString& l) { lines << l; return *this; }
-    Statement& bind(const QString& name, const QVariant& value) { params.insert(name, value); return *this; }
+    Statement& line(const QString& l) {
+        lines << l;
+        return *this;
+    }
+    Statement& bind(const QString& name, const QVariant& value) {
+        params.insert(name, value);
+        return *this;
+    }
     QString text() const { return lines.join(QLatin1Char('\n')); }
 };
 
-// Runs the statement on db; any refusal throws DbError with the database's text.
+// Runs the statement on db; any refusal throws DbError (in the user's words, see below).
 QSqlQuery exec(const QSqlDatabase& db, const Statement& st);
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const Statement& st);
@@ -35,9 +43,28 @@ void scanColumns(const QSqlDatabase& db, const Statement& st, const QStringList&
                  const std::function<bool(const QVariant* values)>& onRow);
 // Runs a raw text with no parameters (pragmas, BEGIN/COMMIT, schema scripts statement by statement).
 void execRaw(const QSqlDatabase& db, const QString& sql);
+// COMMIT; when another copy's long read keeps it waiting past the limit, the user may have it tried again
+// (the transaction stays open meanwhile). Throws DbError.
+void commit(const QSqlDatabase& db);
+
+// Every statement helper above waits for a file that another copy of the program has locked (see
+// data/BusyWait.h) and throws DbError in the user's words: describeDatabaseError.
+
+// What the user reads when SQLite refuses: what happened to which file and what to do, with SQLite's
+// own words (databaseText) as the last line. code is SQLite's result code; 0 when unknown, then the
+// text tells.
+QString describeDatabaseError(int code, const QString& databaseText, const QString& file);
+// The DbError for a refusal that SQLite reported on db (code and text as Qt or sqlite3_errmsg gave them).
+DbError databaseError(const QSqlDatabase& db, int code, const QString& databaseText);
+// The file db is (or was to be) opened on, with native separators; empty when it has none.
+QString databaseFile(const QSqlDatabase& db);
+// What a statement on a connection that is not open says: which file could not be opened, and why.
+QString notOpenText(const QSqlDatabase& db);
 
 // Text of a value as the grids and statements see it: Null stays an empty string.
-inline QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+inline QString textOf(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
 // A value that holds a number (as the database returns REAL and INTEGER columns).
 inline bool isNumberValue(const QVariant& v) {

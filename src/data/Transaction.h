@@ -9,16 +9,18 @@ namespace data {
 // Runs work inside one BEGIN IMMEDIATE transaction (the write lock is taken before anything is read,
 // so two copies sharing the file cannot interleave). Commits when work returns; any exception rolls
 // everything back and is rethrown. Not re-entrant: work must not open another one.
+// Where another copy holds the file, this one waits (data/BusyWait.h): at BEGIN for its writer, at
+// COMMIT for its readers. Keep work short and read nothing large in it: the other copies wait as long.
 template <typename Work>
 auto inWriteTransaction(const QSqlDatabase& db, Work&& work) -> std::invoke_result_t<Work> {
     execRaw(db, QStringLiteral("BEGIN IMMEDIATE"));
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
             work();
-            execRaw(db, QStringLiteral("COMMIT"));
+            commit(db);
         } else {
             auto result = work();
-            execRaw(db, QStringLiteral("COMMIT"));
+            commit(db);
             return result;
         }
     } catch (...) {
