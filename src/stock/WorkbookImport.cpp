@@ -1,5 +1,6 @@
 #include "stock/WorkbookImport.h"
 
+#include "data/BusyWait.h"
 #include "data/DataHub.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
@@ -7,10 +8,13 @@
 #include "ui/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <cmath>
 
 namespace stock {
@@ -56,6 +60,7 @@ QString quoted(const QString& identifier) {
     return QLatin1Char('"') + q.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
+// Only for the log: the user is told kImportFailedText whatever went wrong.
 QString errorText(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
@@ -77,6 +82,59 @@ struct Copied {
     int sheetColumn;  // 0-based column of the sheet
 };
 
+// A write transaction of an import holds the file for about this long; the other copies wait meanwhile.
+constexpr qint64 kTransactionMs = 250;
+
+// One row of the sheet as it would be written.
+struct Row {
+    QString key;             // trimmed; empty: the row is skipped
+    QList<QVariant> values;  // in the order of the copied columns; Null for an empty cell
+    QString error;           // why a value cannot be written, when one cannot
+};
+
+Row readRow(const workbook::Sheet& sheet, int r, const QList<Copied>& copied, int keyColumn) {
+    const QStringList& cells = sheet.rows[r];
+    Row row;
+    row.key = cells.value(copied[keyColumn].sheetColumn).trimmed();
+    if (row.key.isEmpty()) return row;
+    for (int i = 0; i < copied.size(); ++i) {
+        const Copied& c = copied[i];
+        const QString cell = i == keyColumn ? row.key : cells.value(c.sheetColumn);
+        QVariant value;
+        if (c.column.numeric) {
+            const QString t = cell.trimmed();
+            bool ok = true;
+            const double d = t.isEmpty() ? 0 : t.toDouble(&ok);
+            if ((!ok || !std::isfinite(d)) && row.error.isEmpty())
+                row.error = QStringLiteral("工作表“%1”第%2行“%3”不是数字：%4")
+                                .arg(sheet.name)
+                                .arg(r + 2)
+                                .arg(c.column.name, cell);
+            if (!t.isEmpty() && ok) value = d;
+        } else if (!cell.isEmpty()) {
+            value = cell;
+        }
+        row.values << (value.isValid() ? value : QVariant(QMetaType::fromType<QString>()));
+    }
+    return row;
+}
+
+// The key as the key columns compare it (COLLATE NOCASE: the letters A to Z without case).
+QString foldedKey(const QString& key) {
+    QString out = key;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+    return out;
+}
+
+bool keyExists(const QSqlDatabase& db, const ImportSpec& spec, const QString& key) {
+    QSqlQuery q = prepared(
+        db, QStringLiteral("select 1 from %1 where %2=? limit 1").arg(quoted(spec.table), quoted(spec.key)));
+    q.bindValue(0, key);
+    run(q);
+    return q.next();
+}
+
 }  // namespace
 
 ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, const ImportSpec& spec,
@@ -97,71 +155,74 @@ ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, c
     }
 
     const int total = int(sheet.rows.size());
-    if (progress) progress(0, total);
-
     ImportResult result;
     try {
-        data::inWriteTransaction(db, [&] {
-            // Prepared once: the key is looked up in the table as the database compares it (the key
-            // columns ignore case), which also finds a key added from an earlier row of this sheet.
-            QSqlQuery lookup = prepared(db, QStringLiteral("select 1 from %1 where %2=? limit 1")
-                                                .arg(quoted(spec.table), quoted(spec.key)));
-            QStringList names;
-            QStringList marks;
-            for (const Copied& c : copied) names << quoted(c.column.name), marks << QStringLiteral("?");
-            if (!spec.orderColumn.isEmpty()) names << quoted(spec.orderColumn), marks << QStringLiteral("?");
-            QSqlQuery insert = prepared(
-                db, QStringLiteral("insert into %1 (%2) values (%3)")
-                        .arg(quoted(spec.table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-            double order = 0;
-            if (!spec.orderColumn.isEmpty()) {
-                QSqlQuery q = prepared(db, QStringLiteral("select coalesce(max(%1), 0) from %2")
-                                               .arg(quoted(spec.orderColumn), quoted(spec.table)));
-                run(q);
-                if (q.next()) order = q.value(0).toDouble();
-            }
+        // A value that cannot be written fails the import before anything is written, unless its row
+        // is skipped anyway: its key is in the table already or stands on an earlier row.
+        QSet<QString> earlier;  // keys of the rows before `seen`, gathered only when a bad value needs them
+        int seen = 0;
+        for (int r = 0; r < total; ++r) {
+            const Row row = readRow(sheet, r, copied, keyColumn);
+            if (row.key.isEmpty() || row.error.isEmpty() || keyExists(db, spec, row.key)) continue;
+            for (; seen < r; ++seen)
+                earlier.insert(foldedKey(sheet.rows[seen].value(copied[keyColumn].sheetColumn).trimmed()));
+            if (!earlier.contains(foldedKey(row.key))) throw ImportError(row.error);
+        }
 
-            for (int r = 0; r < total; ++r) {
-                const QStringList& row = sheet.rows[r];
-                const QString key = row.value(copied[keyColumn].sheetColumn).trimmed();
-                if (key.isEmpty()) {
-                    ++result.blank;
-                } else {
-                    lookup.bindValue(0, key);
-                    run(lookup);
-                    const bool exists = lookup.next();
-                    lookup.finish();
-                    if (exists) {
-                        ++result.existing;
-                    } else {
-                        for (int i = 0; i < copied.size(); ++i) {
-                            const Copied& c = copied[i];
-                            const QString cell = i == keyColumn ? key : row.value(c.sheetColumn);
-                            QVariant value;
-                            if (c.column.numeric) {
-                                const QString t = cell.trimmed();
-                                bool ok = true;
-                                const double d = t.isEmpty() ? 0 : t.toDouble(&ok);
-                                if (!ok || !std::isfinite(d))
-                                    throw ImportError(QStringLiteral("工作表“%1”第%2行“%3”不是数字：%4")
-                                                          .arg(sheet.name)
-                                                          .arg(r + 2)
-                                                          .arg(c.column.name, cell));
-                                if (!t.isEmpty()) value = d;
-                            } else if (!cell.isEmpty()) {
-                                value = cell;
-                            }
-                            insert.bindValue(
-                                i, value.isValid() ? value : QVariant(QMetaType::fromType<QString>()));
-                        }
-                        if (!spec.orderColumn.isEmpty()) insert.bindValue(int(copied.size()), ++order);
-                        run(insert);
-                        ++result.added;
-                    }
+        if (progress) progress(0, total);
+        // Written in short transactions, so that the other copies sharing the file are held up for
+        // moments only, however long the sheet; a database failure leaves the earlier ones written.
+        double order = 0;
+        int r = 0;
+        while (r < total) {
+            data::inWriteTransaction(db, [&] {
+                QElapsedTimer held;
+                held.start();
+                // Prepared once a transaction: the key is looked up in the table as the database compares
+                // it (the key columns ignore case), which also finds a key added from an earlier row.
+                QSqlQuery lookup = prepared(db, QStringLiteral("select 1 from %1 where %2=? limit 1")
+                                                    .arg(quoted(spec.table), quoted(spec.key)));
+                QStringList names;
+                QStringList marks;
+                for (const Copied& c : copied) names << quoted(c.column.name), marks << QStringLiteral("?");
+                if (!spec.orderColumn.isEmpty())
+                    names << quoted(spec.orderColumn), marks << QStringLiteral("?");
+                QSqlQuery insert = prepared(db, QStringLiteral("insert into %1 (%2) values (%3)")
+                                                    .arg(quoted(spec.table), names.join(QLatin1Char(',')),
+                                                         marks.join(QLatin1Char(','))));
+                if (!spec.orderColumn.isEmpty()) {
+                    // Again each time: another copy may have added records since the last transaction.
+                    QSqlQuery q = prepared(db, QStringLiteral("select coalesce(max(%1), 0) from %2")
+                                                   .arg(quoted(spec.orderColumn), quoted(spec.table)));
+                    run(q);
+                    if (q.next()) order = std::max(order, q.value(0).toDouble());
                 }
-                if (progress) progress(r + 1, total);
-            }
-        });
+                do {
+                    const Row row = readRow(sheet, r, copied, keyColumn);
+                    if (row.key.isEmpty()) {
+                        ++result.blank;
+                    } else {
+                        lookup.bindValue(0, row.key);
+                        run(lookup);
+                        const bool exists = lookup.next();
+                        lookup.finish();
+                        if (exists) {
+                            ++result.existing;
+                        } else {
+                            if (!row.error.isEmpty()) throw ImportError(row.error);
+                            for (int i = 0; i < row.values.size(); ++i) insert.bindValue(i, row.values[i]);
+                            if (!spec.orderColumn.isEmpty())
+                                insert.bindValue(int(row.values.size()), ++order);
+                            run(insert);
+                            ++result.added;
+                        }
+                    }
+                    ++r;
+                    if (progress) progress(r, total);
+                } while (r < total && held.elapsed() < kTransactionMs);
+            });
+            if (r < total) QThread::msleep(data::kTurnPauseMs);  // the other copies' turn
+        }
     } catch (const data::DbError& e) {
         throw ImportError(e.text());
     }

@@ -68,8 +68,10 @@ QString importSheetName(const QString& path);
 
 // Adds every row of sheet whose key is new to spec's table, in sheet order; a key that stands twice
 // is added once, from its first row; rows with an empty key (blanks around it ignored) are skipped.
-// Everything runs in one write transaction: on any failure nothing is added and ImportError is
-// thrown. Empty cells are written as Null.
+// Empty cells are written as Null. A missing heading or a value that cannot be written (in a row that
+// would be added) fails with ImportError before anything is added. The rows are written in write
+// transactions of a fraction of a second each, so that other copies sharing the file can save in
+// between, however large the sheet; a database failure leaves the transactions before it written.
 ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, const ImportSpec& spec,
                          const ImportProgress& progress = {});
 // Reads the sheet importSheetName(path) of the workbook at path (.xls or .xlsx, told apart by content)

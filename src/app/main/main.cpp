@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/Style.h"
+#include "ui/BusyFeedback.h"
 
 #include <QApplication>
 
@@ -7,6 +8,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tarvel送货单打印管理软件 V1.9 专业版"));
     app::applyApplicationStyle(application);
+    // Other copies sharing the file: a wait cursor and a status line while waiting, a question after long.
+    ui::BusyFeedback busyFeedback;
     app::Application program;
     if (!program.start()) return 0;
     return application.exec();
