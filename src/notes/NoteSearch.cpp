@@ -1,5 +1,7 @@
 #include "notes/NoteSearch.h"
 
+#include "data/BusyWait.h"
+
 #include "data/DbError.h"
 
 #include <sqlite3.h>
@@ -212,8 +214,14 @@ NoteSearchResult NoteSearcher::runNow(const QSqlDatabase& db, const data::Statem
 // ------------------------------------------------------------------------------------------------
 
 namespace {
+// What the engine refused, in the user's words.
+data::DbError refusalOf(sqlite3* h) {
+    return data::DbError(data::describeDatabaseError(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
+                                                     QString::fromUtf8(sqlite3_db_filename(h, "main"))));
+}
+
 sqlite3* handleOf(const QSqlDatabase& db) {
-    if (!db.isOpen()) throw data::DbError(QStringLiteral("数据库没有打开：%1").arg(db.lastError().text()));
+    if (!db.isOpen()) throw data::DbError(data::notOpenText(db));
     return *static_cast<sqlite3* const*>(db.driver()->handle().data());
 }
 
@@ -237,7 +245,7 @@ struct Prepared {
     sqlite3_stmt* stmt = nullptr;
     Prepared(sqlite3* h, const char* sql) {
         if (sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            throw data::DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+            throw refusalOf(h);
     }
     ~Prepared() { sqlite3_finalize(stmt); }
     Prepared(const Prepared&) = delete;
@@ -271,7 +279,7 @@ bool NoteTextIndex::canFind(const QString& text) {
 namespace {
 qint64 dataVersion(sqlite3* h) {
     Prepared q(h, "PRAGMA data_version");
-    if (sqlite3_step(q.stmt) != SQLITE_ROW) throw data::DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+    if (sqlite3_step(q.stmt) != SQLITE_ROW) throw refusalOf(h);
     return sqlite3_column_int64(q.stmt, 0);
 }
 }  // namespace
@@ -298,7 +306,7 @@ void NoteTextIndex::update(const QSqlDatabase& db) {
         for (;;) {
             const int rc = sqlite3_step(q.stmt);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) throw data::DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+            if (rc != SQLITE_ROW) throw refusalOf(h);
             ids.append(sqlite3_column_int64(q.stmt, 0));
             totals.append(moneyOf(q.stmt, 1).raw());
             const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2));
@@ -429,7 +437,9 @@ class NoteSearcher::Worker : public QObject {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
             db.setDatabaseName(databaseName_);
             db.setConnectOptions(options_);
-            if (!db.open()) throw data::DbError(db.lastError().text());
+            if (!db.open()) throw data::DbError(data::notOpenText(db));
+            // Waits for another copy's write as every connection of the program does.
+            data::installBusyHandler(db);
             sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().data());
             // Checked every few thousand steps of the engine: a later search interrupts this one.
             sqlite3_progress_handler(handle, 2000, &Worker::progress, this);
