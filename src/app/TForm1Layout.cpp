@@ -328,12 +328,12 @@ QWidget* TForm1::buildListTab() {
         const char* caption;
         const char* edit;
         const char* button;  // nullptr: a plain edit
-        data::Dataset* list;
+        data::Dataset* list;  // the lookup list of the button; nullptr: the button is a date picker
         const char* field;
     };
     const QList<QList<Filter>> rows = {{{"智能查询：", "locedit", nullptr, nullptr, nullptr},
-                                        {"日期从：", "rqedit", nullptr, nullptr, nullptr},
-                                        {"日期到：", "TqEdit", nullptr, nullptr, nullptr},
+                                        {"日期从：", "rqedit", "rqpicker", nullptr, nullptr},
+                                        {"日期到：", "TqEdit", "Tqpicker", nullptr, nullptr},
                                         {"客户：", "khedit", "skh", hub_->skhqry, "客户名称"},
                                         {"车牌：", "cpedit", "scp", hub_->scpqry, "送货车牌"}},
                                        {{"状态：", "ztedit", "szt", hub_->sztqry, "状态"},
@@ -345,7 +345,11 @@ QWidget* TForm1::buildListTab() {
         for (const Filter& f : rows[r]) {
             g->addWidget(caption(QString::fromUtf8(f.caption), panel), r, col++);
             QLineEdit* e = edit(f.edit, panel, 80);
-            if (f.button)
+            if (f.button && !f.list) {
+                auto* picker = new ui::DateButton(e, panel);
+                picker->setObjectName(QString::fromLatin1(f.button));
+                g->addWidget(withButton(e, picker, panel), r, col++);
+            } else if (f.button)
                 g->addWidget(withButton(e, lookup(f.button, e, f.list, QString::fromUtf8(f.field)), panel), r,
                              col++);
             else

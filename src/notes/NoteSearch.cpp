@@ -2,6 +2,7 @@
 
 #include "data/BusyWait.h"
 
+#include "data/DateText.h"
 #include "data/DbError.h"
 
 #include <sqlite3.h>
@@ -36,8 +37,16 @@ data::Statement searchLines(const NoteFilters& f, bool twelve) {
         st.line(QStringLiteral("where (1=1)"));
     }
     if (!f.from.isEmpty() && !f.to.isEmpty()) {
-        st.line(QStringLiteral(" and ((substr(送货单号,1,8) >= :srq) and (substr(送货单号,1,8) <=:trq))"));
-        st.bind(QStringLiteral("srq"), f.from).bind(QStringLiteral("trq"), f.to);
+        // Two dates (typed or picked) find the notes stored on those days; any other text compares with
+        // the number's first eight characters, which hold the date of numbers of the usual form.
+        const auto from = data::parseUserDate(f.from), to = data::parseUserDate(f.to);
+        if (from && to) {
+            st.line(QStringLiteral(" and (日期2 >= :srq and 日期2 <= :trq)"));
+            st.bind(QStringLiteral("srq"), data::isoDate(*from)).bind(QStringLiteral("trq"), data::isoDate(*to));
+        } else {
+            st.line(QStringLiteral(" and ((substr(送货单号,1,8) >= :srq) and (substr(送货单号,1,8) <=:trq))"));
+            st.bind(QStringLiteral("srq"), f.from).bind(QStringLiteral("trq"), f.to);
+        }
     }
     const struct {
         const QString& text;

@@ -159,6 +159,8 @@ class TestNoteList : public QObject {
     void orderedByReplacesTheStatementsOwnOrder();
 
     void typingShowsRowsFooterAndLines();
+    void dateRangeOfDatesFindsTheDaysStored_data();
+    void dateRangeOfDatesFindsTheDaysStored();
     void rereadKeepsTheLastStatement();
     void titleSortThenKeystrokeRestoresTheOrder();
     void searchAfterAnotherConnectionChangedTheFile();
@@ -433,6 +435,44 @@ void TestNoteList::typingShowsRowsFooterAndLines() {
     QCOMPARE(f.hub->shdTqry->count(), 0);
     QCOMPARE(f.shdgrid->footerText(QStringLiteral("总金额")), QStringLiteral("0.0000"));
     QCOMPARE(f.hub->shdDqry->count(), 0);
+}
+
+// 日期从 and 日期到 holding dates (typed in any form the program reads, or picked) find the notes stored
+// on those days, whatever their numbers; other texts keep comparing the number's first eight characters.
+void TestNoteList::dateRangeOfDatesFindsTheDaysStored_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("found");  // numbers, newest first
+    const QStringList december{QStringLiteral("X-2"), QStringLiteral("2009120001")};
+    QTest::newRow("picked dates") << "2009-12-01"
+                                  << "2009-12-31" << december;
+    QTest::newRow("typed dates") << "2009/12/1"
+                                 << "2009年12月31日" << december;
+    QTest::newRow("one day") << "2009-12-15"
+                             << "2009-12-15" << QStringList{QStringLiteral("X-2")};
+    QTest::newRow("number prefixes") << "20091200"
+                                     << "20091299" << QStringList{QStringLiteral("2009120001")};
+}
+
+void TestNoteList::dateRangeOfDatesFindsTheDaysStored() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, found);
+    ListFixture f;
+    const auto note = [&](const char* number, const char* stored) {
+        f.db.insert(QStringLiteral("shd"), {{QStringLiteral("送货单号"), QString::fromLatin1(number)},
+                                            {QStringLiteral("日期2"), QString::fromLatin1(stored)}});
+    };
+    note("2009120001", "2009-12-01");  // the usual form: its first eight characters are a day of December
+    note("X-2", "2009-12-15");         // typed by hand in another form
+    note("2009119999", "2009-11-30");
+    type(f.rqedit, from);
+    type(f.TqEdit, to);
+    f.settle();
+    QStringList listed;
+    for (int r = 0; r < f.hub->shdTqry->count(); ++r)
+        listed << f.hub->shdTqry->value(r, QStringLiteral("送货单号")).toString();
+    QCOMPARE(listed, found);
 }
 
 void TestNoteList::rereadKeepsTheLastStatement() {
