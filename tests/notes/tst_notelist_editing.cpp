@@ -1,6 +1,7 @@
 // The list tab of the real main window, driven as a user drives it: title clicks, typing into the
 // line grid, clicking another note, accelerators with a cell editor open, leaving the line grid, the
 // status menu, the row colours, and a customer click while a search is still on its way.
+#include "ProgramFixture.h"
 #include "TestDatabase.h"
 #include "app/Application.h"
 #include "app/TForm1.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+using apptest::onModal;
 using ui::Dialogs;
 
 namespace {
@@ -38,33 +40,11 @@ const QString kN2 = QStringLiteral("2009110002");  // 乙工厂, 已打印: G1 1
 const QString kN3 = QStringLiteral("2009110001");  // 甲公司, 已收款: G1 2 × 5
 const QString kN4 = QStringLiteral("2009100004");  // 乙工厂, 已作废, no lines
 
-// Runs act on the modal window named name as soon as it is up (a modal window blocks the test).
-std::unique_ptr<QTimer> onModal(const QString& name, std::function<void(QDialog*)> act) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(5);
-    QTimer* t = timer.get();
-    QObject::connect(t, &QTimer::timeout, [t, name, act] {
-        auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!w || w->objectName() != name) return;
-        t->stop();
-        act(w);
-    });
-    timer->start();
-    return timer;
-}
-
 }  // namespace
 
 // The program on a database with two customers, four notes and two goods, logged in, on the list tab.
-struct Program {
-    TestDatabase t;
-    ui::ScriptedDialogs d;
-    std::unique_ptr<app::Application> program;
-    app::TForm1* form = nullptr;
-    data::DataHub* hub = nullptr;
-
+struct Program : apptest::Program {
     Program() {
-        t.addDeliveredRows();
         t.insert(QStringLiteral("cust"), {{QStringLiteral("客户名称"), QStringLiteral("甲公司")}});
         t.insert(QStringLiteral("cust"), {{QStringLiteral("客户名称"), QStringLiteral("乙工厂")}});
         for (const char* code : {"G1", "G2"})
@@ -79,20 +59,12 @@ struct Program {
         line(kN2, "乙工厂", "G1", 1, 9, QVariant(), 9);
         line(kN3, "甲公司", "G1", 2, 5, QVariant(), 10);
 
-        program = std::make_unique<app::Application>();
-        form = &program->mainWindow();
-        hub = form->hub();
-        const auto login = onModal(QStringLiteral("TloginForm"), [](QDialog* w) {
-            auto* uid = w->findChild<QComboBox*>(QStringLiteral("UID"));
-            uid->setCurrentIndex(uid->findText(QStringLiteral("系统管理员")));
-            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("loginBtn")), Qt::LeftButton);
-        });
-        QVERIFY(program->start());
-        form->pgc()->setCurrentIndex(1);
-        QApplication::setActiveWindow(form);
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        QVERIFY(start());
+        form().pgc()->setCurrentIndex(1);
+        QApplication::setActiveWindow(&form());
+        QVERIFY(QTest::qWaitForWindowActive(&form()));
         settle();
-        QCOMPARE(hub->shdTqry->text(QStringLiteral("送货单号")), kN1);
+        QCOMPARE(hub().shdTqry->text(QStringLiteral("送货单号")), kN1);
         d.clear();
     }
 
@@ -116,12 +88,12 @@ struct Program {
                                            {QStringLiteral("金额"), amount}});
     }
 
-    notes::NoteListController* list() const { return form->findChild<notes::NoteListController*>(); }
-    ui::DataGrid* shdgrid() const { return form->shdgrid(); }
-    ui::DataGrid* cpgrid() const { return form->cpgrid(); }
-    data::Dataset* notes() const { return hub->shdTqry; }
-    data::Dataset* lines() const { return hub->shdDqry; }
-    QLineEdit* locedit() const { return form->filterEdit(QStringLiteral("locedit")); }
+    notes::NoteListController* list() { return form().findChild<notes::NoteListController*>(); }
+    ui::DataGrid* shdgrid() { return form().shdgrid(); }
+    ui::DataGrid* cpgrid() { return form().cpgrid(); }
+    data::Dataset* notes() { return hub().shdTqry; }
+    data::Dataset* lines() { return hub().shdDqry; }
+    QLineEdit* locedit() { return form().filterEdit(QStringLiteral("locedit")); }
 
     // Lets queued work run and the search thread answer.
     void settle() {
@@ -166,17 +138,17 @@ struct Program {
     static void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(QApplication::focusWidget(), k, modifiers);
     }
-    int noteRow(const QString& number) const {
+    int noteRow(const QString& number) {
         for (int r = 0; r < notes()->count(); ++r)
             if (notes()->value(r, QStringLiteral("送货单号")).toString() == number) return r;
         return -1;
     }
-    int lineRow(const QString& code) const {
+    int lineRow(const QString& code) {
         for (int r = 0; r < lines()->count(); ++r)
             if (lines()->value(r, QStringLiteral("商品编号")).toString() == code) return r;
         return -1;
     }
-    QStringList listed() const {
+    QStringList listed() {
         QStringList numbers;
         for (int r = 0; r < notes()->count(); ++r)
             numbers << notes()->value(r, QStringLiteral("送货单号")).toString();
@@ -192,7 +164,7 @@ struct Program {
     QVariant noteField(const QString& number, const QString& field) {
         return stored(QStringLiteral("select \"%1\" from shd where 送货单号=:n").arg(field), number);
     }
-    bool linesTakeTyping() const {
+    bool linesTakeTyping() {
         return !lines()->isReadOnly() &&
                cpgrid()->view()->editTriggers() != QAbstractItemView::NoEditTriggers;
     }
@@ -234,7 +206,7 @@ void TestNoteListEditing::titleClickSortsWhateverStatementTheListHolds() {
     QCOMPARE(p.lines()->text(QStringLiteral("送货单号")), kN1);
 
     // A customer click replaces the statement; its notes sort among themselves.
-    QTreeWidget* trv = p.form->trv();
+    QTreeWidget* trv = p.form().trv();
     QTreeWidgetItem* customer = trv->findItems(QStringLiteral("乙工厂"), Qt::MatchExactly).value(0);
     QVERIFY(customer);
     QTest::mouseClick(trv->viewport(), Qt::LeftButton, {}, trv->visualItemRect(customer).center());
@@ -336,7 +308,7 @@ void TestNoteListEditing::lineGridFollowsTheCurrentNotesStatus() {
     QVERIFY(p.linesTakeTyping());
     if (how == QStringLiteral("status")) {
         p.d.answerPopup(QStringLiteral("已签回 &Q"));
-        QTest::mouseClick(p.form->noteOperationsButton(), Qt::LeftButton);
+        QTest::mouseClick(p.form().noteOperationsButton(), Qt::LeftButton);
         QCOMPARE(p.noteField(kN1, QStringLiteral("状态")).toString(), QStringLiteral("已签回"));
     } else if (how == QStringLiteral("search")) {
         QTest::mouseClick(p.locedit(), Qt::LeftButton);
@@ -387,12 +359,12 @@ void TestNoteListEditing::closingWithALineBeingTypedAsksOnce() {
     p.lineMenu(p.lineRow(QStringLiteral("G1")), QStringLiteral("备注"), QStringLiteral("修改"));
     p.type(QStringLiteral("abc"));
     p.d.answer(Dialogs::Button::Cancel);
-    QVERIFY(!p.form->close());
+    QVERIFY(!p.form().close());
     QCOMPARE(p.d.messages(), QStringList{ui::kSaveQuestion});
     QVERIFY(p.lines()->isModified());
     QVERIFY(p.lineField(kN1, QStringLiteral("G1"), QStringLiteral("备注")).isNull());
     p.d.answer(Dialogs::Button::Yes);
-    QVERIFY(p.form->close());
+    QVERIFY(p.form().close());
     QCOMPARE(p.d.messages().size(), 2);
     QCOMPARE(p.lineField(kN1, QStringLiteral("G1"), QStringLiteral("备注")).toString(),
              QStringLiteral("abc"));
@@ -465,7 +437,7 @@ void TestNoteListEditing::customerClickAfterASearchStaysInForce() {
     Program p;
     QTest::mouseClick(p.locedit(), Qt::LeftButton);
     QTest::keyClicks(p.locedit(), QStringLiteral("2009"));  // a search on its way
-    QTreeWidget* trv = p.form->trv();
+    QTreeWidget* trv = p.form().trv();
     QTreeWidgetItem* customer = trv->findItems(QStringLiteral("乙工厂"), Qt::MatchExactly).value(0);
     QVERIFY(customer);
     QTest::mouseClick(trv->viewport(), Qt::LeftButton, {}, trv->visualItemRect(customer).center());
