@@ -671,6 +671,18 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     style->drawControl(QStyle::CE_PushButton, &button, painter, w);
 }
 
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& idx) const {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, idx);
+    if (editor && impl_->contextMenu) {
+        editor->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(editor, &QWidget::customContextMenuRequested, editor, [this, editor](const QPoint& pos) {
+            if (impl_->contextMenu) dialogs().popup(impl_->contextMenu, editor->mapToGlobal(pos));
+        });
+    }
+    return editor;
+}
+
 void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                         const QModelIndex& idx) const {
     QStyledItemDelegate::updateEditorGeometry(editor, option, idx);

@@ -49,6 +49,10 @@ class GridDelegate : public QStyledItemDelegate {
     explicit GridDelegate(DataGrid::Impl* impl);
     static QRect ellipsisRect(const QRect& cell);  // the "…" button at the cell's right edge
 
+    // The editor of a cell shows the grid's own context menu (增加, 删除, 修改 ...), not the line
+    // edit's Undo/Cut/Copy/Paste.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 #include "TestDatabase.h"
 #include "app/Application.h"
+#include "app/Language.h"
 #include "app/SystemActions.h"
 #include "app/TForm1.h"
 #include "data/DataHub.h"
@@ -44,6 +45,7 @@ class TestApp : public QObject {
     void headerAndWordsFollowTheCustomer();
     void calculatorIsTheFirstFound();
     void helpDocumentFromTheCurrentDirectory();
+    void qtsOwnDialogsSpeakChinese();  // last: it sets the program's locale
 };
 
 void TestApp::startUpOnAnEmptyCustomerTable() {
@@ -378,6 +380,17 @@ void TestApp::helpDocumentFromTheCurrentDirectory() {
     QCOMPARE(d.asked.front().kind, QStringLiteral("openUrl"));
     QCOMPARE(QUrl(d.asked.front().text).toLocalFile(), QFileInfo(doc).absoluteFilePath());
     QDir::setCurrent(saved);
+}
+
+// Qt's own dialogs (files, printing, page setup, message buttons) and the calendar of the date pickers
+// are Chinese.
+void TestApp::qtsOwnDialogsSpeakChinese() {
+    QVERIFY(app::installChinese(*QCoreApplication::instance()));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QCOMPARE(QCoreApplication::translate("QPageSetupWidget", "Portrait"), QStringLiteral("纵向"));
+    QCOMPARE(QLocale().monthName(12), QStringLiteral("十二月"));
+    QCOMPARE(QLocale().dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
 }
 
 QTEST_MAIN(TestApp)

@@ -643,6 +643,18 @@ class TstDataGrid : public QObject {
         QCOMPARE(f.dlg.asked.front().caption, QStringLiteral("增加|删除"));
         QCOMPARE(triggered.size(), 1);
         QCOMPARE(f.d.currentRow(), 2);  // the clicked row became current first
+
+        // A cell being typed into offers the grid's menu too, not the line edit's Undo/Cut/Paste.
+        const QModelIndex name = f.index(2, "名称");
+        f.view()->edit(name);
+        auto* editor = qobject_cast<QLineEdit*>(f.view()->indexWidget(name));
+        QVERIFY(editor);
+        QCOMPARE(editor->contextMenuPolicy(), Qt::CustomContextMenu);
+        f.dlg.answerPopup("增加");
+        emit editor->customContextMenuRequested(QPoint(2, 2));
+        QCOMPARE(f.dlg.asked.size(), size_t(2));
+        QCOMPARE(f.dlg.asked.back().caption, QStringLiteral("增加|删除"));
+        QCOMPARE(triggered.size(), 2);
     }
 
     void find_data() {

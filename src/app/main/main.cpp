@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/Language.h"
 #include "app/Style.h"
 #include "ui/BusyFeedback.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Tarvel送货单打印管理软件 V1.9 专业版"));
     app::applyApplicationStyle(application);
+    app::installChinese(application);
     // Other copies sharing the file: a wait cursor and a status line while waiting, a question after long.
     ui::BusyFeedback busyFeedback;
     app::Application program;
