@@ -1,12 +1,17 @@
 #include "users/Login.h"
 
 #include "data/Dataset.h"
+#include "users/Passwords.h"
 
 namespace users {
 
 bool passwordMatches(const QVariant& stored, const QString& typed) {
     if (stored.isNull()) return typed.isEmpty();
-    return stored.toString().trimmed().compare(typed.trimmed(), Qt::CaseSensitive) == 0;
+    const QString text = stored.toString();
+    if (isPasswordHash(text)) return hashOpens(text, typed);
+    // Not hashed yet (written by another tool since the last start): compared as it stands, and hashed
+    // at the next start.
+    return text.trimmed().compare(typed.trimmed(), Qt::CaseSensitive) == 0;
 }
 
 bool chooseUser(data::Dataset& userqry, const QString& name) {

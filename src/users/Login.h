@@ -11,7 +11,8 @@ namespace users {
 
 // Whether a typed password opens a stored one. A stored password (also an empty text) is compared with
 // blanks around both removed, exactly and case-sensitively; a Null password only takes a completely
-// empty field (a single blank fails).
+// empty field (a single blank fails). A stored hash (users/Passwords.h) is checked against the typed
+// text without its blanks around.
 bool passwordMatches(const QVariant& stored, const QString& typed);
 
 // Moves userqry to the first row, in table order, whose 用户 is name; false when there is none.

@@ -2,6 +2,7 @@
 
 #include "data/DataHub.h"
 #include "ui/Dialogs.h"
+#include "users/UserAdmin.h"
 
 namespace users {
 
@@ -32,6 +33,7 @@ bool hasRight(const data::DataHub& hub, const QStringList& rights) {
 bool checkRight(const data::DataHub& hub, const QStringList& rights, const QString& refusal) {
     if (hasRight(hub, rights)) return true;
     ui::dialogs().warn(refusal);
+    logRefusal(hub, refusal);
     return false;
 }
 

@@ -29,7 +29,8 @@ QString currentRight(const data::DataHub& hub);
 // so a change to the user's own row takes effect at the next check.
 bool hasRight(const data::DataHub& hub, const QStringList& rights);
 
-// As hasRight; on refusal shows refusal (warning icon, caption 信息, OK) through ui::dialogs().
+// As hasRight; on refusal shows refusal (warning icon, caption 信息, OK) through ui::dialogs() and
+// writes it to the log of users and rights (users/UserAdmin.h).
 // Returns whether the operation may start.
 bool checkRight(const data::DataHub& hub, const QStringList& rights,
                 const QString& refusal = kNoRightMessage);

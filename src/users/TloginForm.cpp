@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "ui/Dialogs.h"
 #include "users/Login.h"
+#include "users/Passwords.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -108,6 +109,13 @@ TloginForm::TloginForm(data::DataHub& hub, QWidget* parent) : QDialog(parent), h
 void TloginForm::showEvent(QShowEvent* event) {
     // Each activation opens the user view if it is not open; an open view stays where it stands.
     try {
+        if (!passwordsHashed_) {
+            // Before anybody reads a password: those of a file from before, or written by another tool,
+            // are stored hashed from now on (the copy made aside when the file was brought up to date
+            // still holds them as they were).
+            if (hashPlainPasswords(hub_.cnn) > 0 && hub_.userqry->isOpen()) hub_.userqry->refresh();
+            passwordsHashed_ = true;
+        }
         if (!hub_.userqry->isOpen()) hub_.userqry->open();
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());

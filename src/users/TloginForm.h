@@ -12,7 +12,8 @@ class DataHub;
 namespace users {
 
 // "登录": a user chosen from the list (UID) and his password (upass). "&L 登录" accepts on a matching
-// password; "&X 退出" rejects, which ends the program. There is no close box.
+// password; "&X 退出" rejects, which ends the program. There is no close box. Its first showing hashes
+// the passwords the file still holds as text (users/Passwords.h), before anything reads them.
 class TloginForm : public QDialog {
     Q_OBJECT
   public:
@@ -34,6 +35,7 @@ class TloginForm : public QDialog {
     QLineEdit* upass_;  // 密码
     QPushButton* loginBtn_;
     QPushButton* exitBtn_;
+    bool passwordsHashed_ = false;  // the passwords found in the file were hashed in this run
 };
 
 }  // namespace users

@@ -111,6 +111,8 @@ class TstDatabase : public QObject {
         QTest::newRow("detail") << "detail"
                                 << "id cid 货物应税名称 规格型号 单位 数量 单价 金额 税率 税额 其它1 其它2 "
                                    "其它3 其它4 其它5 其它6";
+        QTest::newRow("userlog") << "userlog"
+                                 << "id 时间 用户 内容";
         for (const char* t : {"fpset1", "fpset2", "fpset3", "fpdz", "qry1", "qry3"})
             QTest::newRow(t) << t << "id";
     }
@@ -133,6 +135,49 @@ class TstDatabase : public QObject {
         QVERIFY_THROWS_EXCEPTION(DbError, t.insert("purm", {{"单据编号", "jh2009110001"}}));
         t.insert("cust", {{"客户名称", "Acme"}});
         QCOMPARE(t.count("cust", "客户名称 = 'ACME'"), 1);
+    }
+
+    // The file itself keeps one user with the right 管理 (exactly that text), whoever writes to it.
+    void theLastManagerIsKeptByTheFile_data() {
+        QTest::addColumn<QString>("otherRight");  // the right of the second user, 老板 holding 管理
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("refused");
+        const QString demote = "update usertable set 权限='操作' where 用户='老板'";
+        const QString unset = "update usertable set 权限=null where 用户='老板'";
+        const QString remove = "delete from usertable where 用户='老板'";
+        QTest::newRow("the only manager loses the right") << "操作" << demote << true;
+        QTest::newRow("the only manager's right emptied") << "操作" << unset << true;
+        QTest::newRow("the only manager deleted") << "操作" << remove << true;
+        QTest::newRow("every user deleted") << "操作"
+                                            << "delete from usertable" << true;
+        QTest::newRow("a right with a blank is none") << "管理 " << demote << true;
+        QTest::newRow("one of two managers loses it") << "管理" << demote << false;
+        QTest::newRow("one of two managers deleted") << "管理" << remove << false;
+        QTest::newRow("the only manager renamed")
+            << "操作"
+            << "update usertable set 用户='老总', 职务='总经理' where 用户='老板'" << false;
+        QTest::newRow("another user deleted") << "操作"
+                                              << "delete from usertable where 用户='乙'" << false;
+    }
+    void theLastManagerIsKeptByTheFile() {
+        QFETCH(QString, otherRight);
+        QFETCH(QString, statement);
+        QFETCH(bool, refused);
+        TestDatabase t;
+        t.insert("usertable", {{"用户", "老板"}, {"权限", "管理"}});
+        t.insert("usertable", {{"用户", "乙"}, {"权限", otherRight}});
+        try {
+            exec(t.db(), Statement{statement});
+            QVERIFY2(!refused, "the last manager went");
+        } catch (const DbError& e) {
+            QVERIFY2(refused, qPrintable(e.text()));
+            QCOMPARE(e.text(), QStringLiteral("至少要有一个用户保留管理权限!"));
+        }
+        if (refused) {  // nothing of the statement stays
+            QCOMPARE(t.count("usertable"), 2);
+            QCOMPARE(t.count("usertable", "用户 = '老板' and 权限 = '管理'"), 1);
+        }
+        QVERIFY(t.count("usertable", "权限 = '管理'") >= 1);
     }
 
     void transactionFailingHalfWayLeavesNothing() {
