@@ -29,6 +29,12 @@ bool isIdentChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#') || c.unicode() > 0x7F;
 }
 
+// Each nesting (a bracket, a function's arguments, a sign or "not") is a call of the parser and of the
+// evaluation, and each operator a node the evaluation walks down: a text made of thousands of them would
+// use up the stack. Real expressions stay far below these.
+constexpr int kMaxNesting = 64;
+constexpr int kMaxOperators = 1000;
+
 class Parser {
   public:
     explicit Parser(const QString& s) : s_(s) {}
@@ -70,7 +76,21 @@ class Parser {
         return true;
     }
 
+    // One level deeper for the life of the object; false (and the parse failed) beyond kMaxNesting.
+    struct Deeper {
+        Parser& p;
+        explicit Deeper(Parser& parser) : p(parser) { ++p.depth_; }
+        ~Deeper() { --p.depth_; }
+        bool ok() const {
+            if (p.depth_ <= kMaxNesting) return true;
+            p.fail(QStringLiteral("表达式嵌套超过了 %1 层").arg(kMaxNesting));
+            return false;
+        }
+    };
+
     Expr parseOr() {
+        const Deeper deeper(*this);
+        if (!deeper.ok()) return nullptr;
         Expr l = parseAnd();
         while (l && eatWord("or")) l = bin("or", l, parseAnd());
         return l;
@@ -82,6 +102,8 @@ class Parser {
     }
     Expr parseNot() {
         if (eatWord("not")) {
+            const Deeper deeper(*this);
+            if (!deeper.ok()) return nullptr;
             Expr a = parseNot();
             return a ? node(ExprNode::Kind::Unary, {}, QStringLiteral("not"), {}, {a}) : nullptr;
         }
@@ -124,15 +146,22 @@ class Parser {
         return l;
     }
     Expr parseUnary() {
-        if (eat("-")) {
+        const bool minus = eat("-");
+        if (minus || eat("+")) {
+            const Deeper deeper(*this);
+            if (!deeper.ok()) return nullptr;
             Expr a = parseUnary();
+            if (!minus) return a;
             return a ? node(ExprNode::Kind::Unary, {}, QStringLiteral("-"), {}, {a}) : nullptr;
         }
-        if (eat("+")) return parseUnary();
         return parsePrimary();
     }
     Expr bin(const char* op, Expr l, Expr r) {
         if (!r) return nullptr;
+        if (++operators_ > kMaxOperators) {
+            fail(QStringLiteral("表达式太长，超过了 %1 个运算符").arg(kMaxOperators));
+            return nullptr;
+        }
         return node(ExprNode::Kind::Binary, {}, QString::fromLatin1(op), {}, {std::move(l), std::move(r)});
     }
 
@@ -263,6 +292,8 @@ class Parser {
 
     const QString& s_;
     int pos_ = 0;
+    int depth_ = 0;
+    int operators_ = 0;
     QString error_;
 };
 
@@ -626,7 +657,10 @@ QString expandText(const QString& text, ExpressionContext& ctx, const DisplayFor
         QString error;
         const Expr e = parseExpression(part.expression, &error);
         if (!e) {
-            ctx.unknown(QStringLiteral("[%1]（%2）").arg(part.expression, error));
+            // A long expression is named by its beginning.
+            const QString shown = part.expression.size() > 60 ? part.expression.left(60) + QStringLiteral("…")
+                                                              : part.expression;
+            ctx.unknown(QStringLiteral("[%1]（%2）").arg(shown, error));
         } else {
             const QVariant v = evaluate(e, ctx);
             double d = 0;

@@ -8,7 +8,10 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace printing {
 
@@ -84,15 +87,20 @@ static std::optional<bool> parseBool(const QString& t) {
 }
 
 static std::optional<int> parseInt(const QString& t) {
+    // Beyond int a value stops at its end, so that a count never wraps round to a small one.
+    auto clamped = [](double v) {
+        return int(
+            std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    };
     bool ok = false;
     qlonglong v = t.trimmed().toLongLong(&ok);
-    if (ok) return int(v);
+    if (ok) return clamped(double(v));
     // Some files store colours as hex ($00FF00) or as doubles.
     if (t.startsWith(QLatin1Char('$'))) {
         v = t.mid(1).toLongLong(&ok, 16);
-        if (ok) return int(v);
+        if (ok) return clamped(double(v));
     }
-    if (auto d = parseFr3Number(t)) return int(*d);
+    if (auto d = parseFr3Number(t); d && !std::isnan(*d)) return clamped(*d);
     return std::nullopt;
 }
 
@@ -151,7 +159,23 @@ QString encodePicturePropData(const QByteArray& image, const QString& className)
 
 // --- generic XML tree --------------------------------------------------------------------------------
 
-static bool readNode(QXmlStreamReader& xml, XmlNode& node) {
+// Elements read so far and how deep the reader stands; a file that passes the limits stops the reading.
+struct ReadBudget {
+    int elements = 0;
+    int depth = 0;
+    QString refusal;
+};
+
+static bool readNode(QXmlStreamReader& xml, XmlNode& node, ReadBudget& budget) {
+    // Each level is a call: a file nested thousands deep would otherwise use up the stack.
+    if (++budget.depth > TemplateLimits::kMaxNesting) {
+        budget.refusal = QStringLiteral("元素嵌套超过了 %1 层").arg(TemplateLimits::kMaxNesting);
+        return false;
+    }
+    if (++budget.elements > TemplateLimits::kMaxElements) {
+        budget.refusal = QStringLiteral("元素超过了 %1 个").arg(TemplateLimits::kMaxElements);
+        return false;
+    }
     node.name = xml.name().toString();
     for (const auto& a : xml.attributes())
         node.attributes.append({a.qualifiedName().toString(), a.value().toString()});
@@ -159,11 +183,12 @@ static bool readNode(QXmlStreamReader& xml, XmlNode& node) {
         xml.readNext();
         if (xml.isStartElement()) {
             XmlNode child;
-            if (!readNode(xml, child)) return false;
+            if (!readNode(xml, child, budget)) return false;
             node.children.append(std::move(child));
         } else if (xml.isCharacters() && !xml.isWhitespace()) {
             node.text += xml.text().toString();
         } else if (xml.isEndElement()) {
+            --budget.depth;
             return true;
         }
     }
@@ -501,16 +526,29 @@ static Page pageFromNode(const XmlNode& n) {
     return p;
 }
 
+static QString fileTooLarge() {
+    return QStringLiteral("文件大小超过了 %1 MB").arg(TemplateLimits::kMaxFileBytes / (1024 * 1024));
+}
+
 std::optional<Template> readFr3(const QByteArray& bytes, QString* error) {
+    if (bytes.size() > TemplateLimits::kMaxFileBytes) {
+        if (error) *error = fileTooLarge();
+        return std::nullopt;
+    }
     QXmlStreamReader xml(decodeTemplateBytes(bytes));
     XmlNode root;
+    ReadBudget budget;
     bool found = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            found = readNode(xml, root);
+            found = readNode(xml, root, budget);
             break;
         }
+    }
+    if (!budget.refusal.isEmpty()) {
+        if (error) *error = budget.refusal;
+        return std::nullopt;
     }
     if (xml.hasError() || !found) {
         if (error)
@@ -546,6 +584,10 @@ std::optional<Template> readFr3(const QByteArray& bytes, QString* error) {
             t.afterPages.append(c);
         }
     }
+    if (const QString why = checkTemplateLimits(t); !why.isEmpty()) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
     return t;
 }
 
@@ -558,6 +600,11 @@ std::optional<Template> loadFr3(const QString& path, QString* error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error) *error = QStringLiteral("无法读取报表格式文件“%1”：%2").arg(shown, f.errorString());
+        return std::nullopt;
+    }
+    if (f.size() > TemplateLimits::kMaxFileBytes) {  // refused before it is read into memory
+        if (error)
+            *error = QStringLiteral("报表格式文件“%1”不是有效的报表模板（%2）。").arg(shown, fileTooLarge());
         return std::nullopt;
     }
     QString why;

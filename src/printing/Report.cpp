@@ -263,7 +263,17 @@ class LayoutEngine : public ExpressionContext {
 
     PreparedReport run() {
         checkScripts();
-        for (const Page& p : r_.tpl_.pages) layoutPage(p);
+        try {
+            for (const Page& p : r_.tpl_.pages) layoutPage(p);
+        } catch (const TooManyPages&) {
+            const QString file = QFileInfo(r_.fileName_).fileName();
+            out_.refusal =
+                (file.isEmpty() ? QStringLiteral("报表") : QStringLiteral("报表格式“%1”").arg(file)) +
+                QStringLiteral("排出的页数超过了 %1 页，没有打印。请检查报表格式和要打印的数据。")
+                    .arg(TemplateLimits::kMaxPreparedPages);
+            notice(out_.refusal);
+            out_.pages.clear();  // a part of the report is never printed as if it were the whole
+        }
         return std::move(out_);
     }
 
@@ -335,6 +345,8 @@ class LayoutEngine : public ExpressionContext {
     struct Printed {
         int page, row, line;
     };
+    // Thrown by startPage when one more page would pass TemplateLimits::kMaxPreparedPages.
+    struct TooManyPages {};
 
     void notice(const QString& n) {
         if (!out_.notices.contains(n)) out_.notices.append(n);
@@ -433,6 +445,7 @@ class LayoutEngine : public ExpressionContext {
     }
 
     void startPage() {
+        if (out_.pages.size() >= TemplateLimits::kMaxPreparedPages) throw TooManyPages{};
         PreparedPage pg;
         pg.paperSize = QSizeF(page_->paperWidth, page_->paperHeight);
         pg.margins = QMarginsF(page_->leftMargin, page_->topMargin, page_->rightMargin, page_->bottomMargin);
@@ -575,6 +588,10 @@ class LayoutEngine : public ExpressionContext {
     void fillRows(const Band& c) {
         currentKind_ = c.kind;
         const double h = bandHeight(c);
+        if (h <= 0) {  // rows of no height would never fill the page
+            notice(QStringLiteral("报表带 %1 没有高度，没有用它补足空行。").arg(c.name));
+            return;
+        }
         if (c.toNRowsMode == QLatin1String("rmAddToCount")) {
             for (int i = 0; i < c.toNRows; ++i) placeBand(c);
             return;
@@ -704,7 +721,7 @@ PreparedReport Report::prepare() const {
     }
     LayoutEngine first(*this, 0);
     PreparedReport r = first.run();
-    if (totals) {
+    if (totals && r.refusal.isEmpty()) {
         // Second pass: now the number of pages is known.
         LayoutEngine second(*this, r.pageCount());
         r = second.run();

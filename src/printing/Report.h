@@ -104,6 +104,9 @@ struct PreparedReport {
     QVector<PreparedPage> pages;
     // Things the layout could not do (unknown expressions and object kinds, scripts not run), each once.
     QStringList notices;
+    // Set when the layout stopped before its end (more pages than TemplateLimits::kMaxPreparedPages): what
+    // to tell the user, naming the template, also among the notices. There are then no pages.
+    QString refusal;
     // The template's own settings: the printers' offsets that printing applies, the background picture
     // the preview can show under the pages.
     TemplateSettings settings;

@@ -171,6 +171,10 @@ void TSprnForm::print() {
         return;
     }
     const PreparedReport pages = report.prepare();
+    if (!pages.refusal.isEmpty()) {  // a layout that ran past the page limit
+        ui::dialogs().warn(pages.refusal);
+        return;
+    }
     if (showPreview) showPreview(pages, QStringLiteral("送货单 ") + note_.number);
 }
 

@@ -191,6 +191,24 @@ struct DatasetRef {
     bool operator==(const DatasetRef&) const = default;
 };
 
+// What a template may hold. Reading a file beyond these refuses it with a message saying which limit it
+// passes (checkTemplateLimits); laying one out stops at kMaxPreparedPages. Each lies far beyond what a
+// real layout uses and far below what would exhaust the stack, the memory or the printer.
+struct TemplateLimits {
+    static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+    static constexpr int kMaxNesting = 64;       // elements inside one another, the root counting as one
+    static constexpr int kMaxElements = 100000;  // elements in the file
+    static constexpr int kMaxPages = 100;        // TfrxReportPage
+    static constexpr int kMaxObjects = 10000;    // objects on all pages
+    static constexpr double kMinPaperMm = 10, kMaxPaperMm = 2000;
+    static constexpr double kMaxMarginMm = 500;
+    static constexpr int kMaxRows = 5000;            // RowCount of a data band, ToNRows of a child
+    static constexpr double kMaxPlacementMm = 4000;  // |Left|, |Top|, |Width|, |Height|, gaps, frame widths
+    static constexpr double kMaxFontHeight = 1000;   // |Font.Height| in units (750 pt)
+    static constexpr int kMaxTextLength = 100000;    // characters of one text object
+    static constexpr int kMaxPreparedPages = 2000;   // pages one layout may prepare
+};
+
 struct Template {
     Attributes rootAttributes;   // TfrxReport's attributes, in order (Version, ScriptText.Text ...)
     QList<DatasetRef> datasets;  // <Datasets><item .../></Datasets>
@@ -208,5 +226,9 @@ struct Template {
     Band* findBand(const QString& name);
     const Band* findBand(const QString& name) const;
 };
+
+// Why the template cannot be laid out as it stands (TemplateLimits): empty when it can. Names the page,
+// band or object and the value.
+QString checkTemplateLimits(const Template& tpl);
 
 }  // namespace printing

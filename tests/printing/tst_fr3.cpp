@@ -29,6 +29,26 @@ QByteArray fixture() {
     return xml.arg(encodePicturePropData(pngBytes(), "TPngImage")).toUtf8();
 }
 
+// The smallest template: one page with one data band holding one text, each element with the attributes
+// given (as they stand in the file).
+QByteArray smallest(const QByteArray& page, const QByteArray& band = {}, const QByteArray& object = {}) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage Name=\"Page1\" " + page +
+           "><TfrxMasterData Name=\"MasterData1\" Height=\"18.9\" Width=\"718\" " + band +
+           "><TfrxMemoView Name=\"m\" Width=\"50\" Height=\"18\" " + object +
+           "/></TfrxMasterData></TfrxReportPage></TfrxReport>";
+}
+
+// Elements inside one another, `levels` deep counting the root.
+QByteArray nested(int levels) {
+    return "<TfrxReport>" + QByteArray("<a>").repeated(levels - 1) + QByteArray("</a>").repeated(levels - 1) +
+           "</TfrxReport>";
+}
+
+// A data band of n texts.
+QByteArray manyObjects(int n) {
+    return smallest({}, {}, "/><TfrxMemoView Name=\"x\"" + QByteArray("/><TfrxMemoView").repeated(n - 2));
+}
+
 }  // namespace
 
 class TstFr3 : public QObject {
@@ -270,6 +290,96 @@ class TstFr3 : public QObject {
         QString error;
         QVERIFY(!loadFr3(path, &error));
         QVERIFY2(error.contains(path) && error.contains(what), qPrintable(error));
+    }
+
+    // Templates made to hurt: each is refused when it is read, by a message that names the file and
+    // what passes the limit, before it can exhaust the stack, the memory or the printer.
+    void hostileTemplatesAreRefused_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("nested 50000 deep") << nested(50000) << "嵌套超过了 64 层";
+        QTest::newRow("nested 65 deep") << nested(65) << "嵌套超过了 64 层";
+        QTest::newRow("100001 elements")
+            << "<TfrxReport>" + QByteArray("<a/>").repeated(100001) + "</TfrxReport>"
+            << "元素超过了 100000 个";
+        QTest::newRow("101 pages") << "<TfrxReport>" + QByteArray("<TfrxReportPage/>").repeated(101) +
+                                          "</TfrxReport>"
+                                   << "页面超过了 100 个";
+        QTest::newRow("10001 objects") << manyObjects(10001) << "对象超过了 10000 个";
+        QTest::newRow("paper height -5")
+            << smallest("PaperHeight=\"-5\"") << "纸张高度 -5 毫米不在 10 到 2000 毫米之间";
+        QTest::newRow("paper width 5000") << smallest("PaperWidth=\"5000\"") << "纸张宽度 5000 毫米";
+        QTest::newRow("paper height nan") << smallest("PaperHeight=\"nan\"") << "纸张高度 nan 毫米";
+        QTest::newRow("paper height no number") << smallest("PaperHeight=\"高\"") << "纸张高度“高”不是数";
+        QTest::newRow("negative margin")
+            << smallest("LeftMargin=\"-1\"") << "左边距 -1 毫米不在 0 到 500 毫米之间";
+        QTest::newRow("margins cover the paper")
+            << smallest("PaperHeight=\"100\" TopMargin=\"50\" BottomMargin=\"50\"") << "上下边距之和";
+        QTest::newRow("RowCount 100000")
+            << smallest({}, "RowCount=\"100000\"") << "MasterData1 的 RowCount 100000 不在 0 到 5000 之间";
+        QTest::newRow("ToNRows 100000") << smallest({}, "ToNRows=\"100000\"") << "ToNRows 100000";
+        QTest::newRow("band 1e300 down")
+            << smallest({}, "Top=\"1e300\"") << "报表带 MasterData1 的位置或大小";
+        QTest::newRow("object infinitely far") << smallest({}, {}, "Left=\"inf\"") << "对象 m 的位置或大小";
+        QTest::newRow("text of 100001 characters")
+            << smallest({}, {}, "Text=\"" + QByteArray("x").repeated(100001) + "\"")
+            << "对象 m 的文字超过了 100000 个字符";
+        QTest::newRow("entities that expand a billion times")
+            << QByteArray(
+                   "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
+                   "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+                   "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                   "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e "
+                   "\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+                   "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g "
+                   "\"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
+                   "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i "
+                   "\"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">]>"
+                   "<TfrxReport><TfrxReportPage><TfrxMasterData><TfrxMemoView Text=\"&i;\"/></TfrxMasterData>"
+                   "</TfrxReportPage></TfrxReport>")
+            << "不是有效的报表模板";
+    }
+    void hostileTemplatesAreRefused() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("恶意.fr3");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QString error;
+        QVERIFY(!loadFr3(path, &error));
+        QVERIFY2(error.contains(path) && error.contains(what), qPrintable(error));
+    }
+    void fileTooLargeIsRefusedUnread() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("大.fr3");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(TemplateLimits::kMaxFileBytes + 1));  // sparse: nothing is written
+        f.close();
+        QString error;
+        QVERIFY(!loadFr3(path, &error));
+        QVERIFY2(error.contains(path) && error.contains("超过了 32 MB"), qPrintable(error));
+    }
+    // At the limits a template is still read.
+    void templatesAtTheLimitsAreRead_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("nested 64 deep") << nested(64);
+        QTest::newRow("10000 objects") << manyObjects(10000);
+        QTest::newRow("smallest paper, no margins") << smallest(
+            "PaperWidth=\"10\" PaperHeight=\"10\" LeftMargin=\"0\" RightMargin=\"0\" "
+            "TopMargin=\"0\" BottomMargin=\"0\"");
+        QTest::newRow("largest paper, largest margins")
+            << smallest("PaperWidth=\"2000\" PaperHeight=\"2000\" LeftMargin=\"500\" TopMargin=\"500\"");
+        QTest::newRow("5000 rows, objects off the band")
+            << smallest({}, "RowCount=\"5000\" ToNRows=\"5000\"", "Left=\"-100\" Top=\"-3000\"");
+    }
+    void templatesAtTheLimitsAreRead() {
+        QFETCH(QByteArray, content);
+        QString error;
+        QVERIFY2(readFr3(content, &error), qPrintable(error));
     }
 
     void saveWritesAFileThatLoads() {

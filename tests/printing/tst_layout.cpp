@@ -343,6 +343,48 @@ class TstLayout : public QObject {
         for (int p = 0; p < rep.pageCount(); ++p) QCOMPARE(rep.pages[p].count("empty"), fillPerPage[p]);
     }
 
+    // Empty rows of no height would fill a page for ever; they are left out and the user is told.
+    void fillRowsWithoutHeightAreLeftOut_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<double>("heightMm");
+        QTest::newRow("till page ends, no height") << "rmTillPageEnds" << 0.0;
+        QTest::newRow("till page ends, negative height") << "rmTillPageEnds" << -5.0;
+        QTest::newRow("count, negative height") << "rmCount" << -5.0;
+    }
+    void fillRowsWithoutHeightAreLeftOut() {
+        QFETCH(QString, mode);
+        QFETCH(double, heightMm);
+        Band data = band(BandKind::MasterData, "MasterData1", 10, 10, {memo("row", 0, 30, "[Line#]")});
+        data.rowCount = 2;
+        data.child = "Child1";
+        Band fill = band(BandKind::Child, "Child1", 30, heightMm, {memo("empty", 0, 30, "")});
+        fill.toNRows = 6;
+        fill.toNRowsMode = mode;
+        const PreparedReport rep = Report(smallPage({data, fill})).prepare();
+        QCOMPARE(rep.pageCount(), 1);
+        QCOMPARE(rep.pages[0].count("row"), 2);
+        QCOMPARE(rep.pages[0].count("empty"), 0);
+        QVERIFY2(rep.notices.join('\n').contains("Child1"), qPrintable(rep.notices.join('\n')));
+    }
+
+    // A layout that would run to thousands of pages stops at the limit and says so, naming the file.
+    void preparedPagesStopAtTheLimit() {
+        Band data =
+            band(BandKind::MasterData, "MasterData1", 10, 80, {memo("row", 0, 30, "[Line#]/[TotalPages#]")});
+        data.rowCount = TemplateLimits::kMaxRows;  // one page each
+        const PreparedReport rep = Report(smallPage({data}), "/格式/很多页.fr3").prepare();
+        QCOMPARE(rep.pageCount(), 0);  // never a part of it printed as if it were the whole
+        QVERIFY2(rep.refusal.contains("很多页.fr3") && rep.refusal.contains("2000 页"),
+                 qPrintable(rep.refusal));
+        QVERIFY(rep.notices.contains(rep.refusal));
+        // Within the limit nothing is refused.
+        data.rowCount = TemplateLimits::kMaxPreparedPages;
+        const PreparedReport fits = Report(smallPage({data})).prepare();
+        QCOMPARE(fits.pageCount(), TemplateLimits::kMaxPreparedPages);
+        QVERIFY(fits.refusal.isEmpty());
+        QCOMPARE(textOf(fits.pages.last(), "row"), QString("2000/2000"));
+    }
+
     void perRowChildAndRowCountWithoutDataset() {
         Band data = band(BandKind::MasterData, "MasterData1", 10, 5, {memo("row", 0, 30, "行 [Line#]")});
         data.rowCount = 3;
@@ -540,6 +582,29 @@ class TstLayout : public QObject {
                                           << "summary"
                                           << "[abc"
                                           << "";
+        // Expressions made to use up the stack print empty and are reported.
+        QTest::newRow("brackets 30000 deep")
+            << "[" + QString("(").repeated(30000) + "1" + QString(")").repeated(30000) + "]"
+            << "summary"
+            << ""
+            << "嵌套";
+        QTest::newRow("30000 minus signs") << "[" + QString("-").repeated(30000) + "1]"
+                                           << "summary"
+                                           << ""
+                                           << "嵌套";
+        QTest::newRow("30000 nots") << "[" + QString("not ").repeated(30000) + "1]"
+                                    << "summary"
+                                    << ""
+                                    << "嵌套";
+        QTest::newRow("a sum of 40000 terms") << "[1" + QString("+1").repeated(39999) + "]"
+                                              << "summary"
+                                              << ""
+                                              << "太长";
+        QTest::newRow("brackets 60 deep")
+            << "[" + QString("(").repeated(60) + "-1" + QString(")").repeated(60) + "]"
+            << "summary"
+            << "-1"
+            << "";
         QTest::newRow("null field") << "[ds.\"备注\"]|[<ds.\"备注\"> + 1]"
                                     << "row2"
                                     << "|1"

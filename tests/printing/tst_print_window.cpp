@@ -254,6 +254,15 @@ void TstPrintWindow::formatNames_data() {
                                   << "dxje";
     QTest::newRow("unreadable") << "坏格式"
                                 << "坏格式.fr3";
+    // Templates made to hurt: refused with the file and what is wrong, the program still running.
+    QTest::newRow("nested 50000 deep") << "深嵌套"
+                                       << "深嵌套.fr3”不是有效的报表模板（元素嵌套超过了 64 层";
+    QTest::newRow("paper height -5 and 100000 rows")
+        << "负纸高"
+        << "负纸高.fr3”不是有效的报表模板（页面 Page1 的纸张高度 -5 毫米不在 10 到 2000 毫米之间";
+    QTest::newRow("a page for each of 5000 rows")
+        << "页数太多"
+        << "报表格式“页数太多.fr3”排出的页数超过了 2000 页，没有打印";
 }
 
 void TstPrintWindow::formatNames() {
@@ -262,17 +271,25 @@ void TstPrintWindow::formatNames() {
     PrintFixture f(QStringLiteral("已打印"));
     QFile reference(f.db.dir() + "/送货单.fr3");
     QVERIFY(reference.open(QIODevice::ReadOnly));
-    QByteArray withoutDxje = reference.readAll();
-    QVERIFY(withoutDxje.contains("Name=\"dxje\""));
-    withoutDxje.replace("Name=\"dxje\"", "Name=\"dxje_old\"");
-    QFile lacking(f.db.dir() + "/缺少大写.fr3");
-    QVERIFY(lacking.open(QIODevice::WriteOnly));
-    lacking.write(withoutDxje);
-    lacking.close();
-    QFile broken(f.db.dir() + "/坏格式.fr3");
-    QVERIFY(broken.open(QIODevice::WriteOnly));
-    broken.write("<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage");
-    broken.close();
+    const QByteArray referenceBytes = reference.readAll();
+    // The reference template with `from` replaced by `to` (which must stand in it).
+    auto changed = [&](const QByteArray& from, const QByteArray& to) {
+        [&] { QVERIFY2(referenceBytes.contains(from), from.constData()); }();
+        return QByteArray(referenceBytes).replace(from, to);
+    };
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(f.db.dir() + "/" + name + ".fr3");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("缺少大写", changed("Name=\"dxje\"", "Name=\"dxje_old\""));
+    write("坏格式", "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage");
+    write("深嵌套", "<TfrxReport>" + QByteArray("<a>").repeated(49999) + QByteArray("</a>").repeated(49999) +
+                        "</TfrxReport>");
+    write("负纸高", changed("PaperHeight=\"145\"", "PaperHeight=\"-5\"")
+                        .replace("RowCount=\"0\"", "RowCount=\"100000\""));
+    write("页数太多", changed("DataSet=\"sdbst\" DataSetName=\"sdbst\" RowCount=\"0\"",
+                              "RowCount=\"5000\" StartNewPage=\"True\""));
 
     ui::ScriptedDialogs dialogs;
     f.whileOpen([&] { f.printFormat(format); });
