@@ -56,6 +56,13 @@ XlsReader::XlsReader(const QString& path) : path_(path) {
         freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &sheetName);
         names_ << (sheetName ? QString::fromUtf8(sheetName) : QString());
     }
+    try {
+        records_ = std::make_unique<XlsRecords>(path);
+    } catch (...) {
+        freexl_close(handle_);
+        handle_ = nullptr;
+        throw;
+    }
 }
 
 XlsReader::~XlsReader() {
@@ -77,18 +84,49 @@ Sheet XlsReader::sheetAt(int index) const {
     unsigned short columnCount = 0;
     if (int rc = freexl_worksheet_dimensions(handle_, &rowCount, &columnCount); rc != FREEXL_OK)
         throw WorkbookError(damaged(path_, rc));
-    QList<QStringList> grid;
-    grid.reserve(rowCount);
+    SheetBuilder cells(names_[index]);
+    const XlsRecords::SheetRecords* more = records_->sheet(names_[index]);
     for (unsigned int r = 0; r < rowCount; ++r) {
-        QStringList row;
-        row.reserve(columnCount);
         for (unsigned short c = 0; c < columnCount; ++c) {
             FreeXL_CellValue v;
-            row << (freexl_get_cell_value(handle_, r, c, &v) == FREEXL_OK ? cellText(v) : QString());
+            if (freexl_get_cell_value(handle_, r, c, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL) continue;
+            const bool number = v.type == FREEXL_CELL_INT || v.type == FREEXL_CELL_DOUBLE;
+            if (number && more && more->percentCells.contains(XlsRecords::SheetRecords::key(int(r), c))) {
+                const double d = v.type == FREEXL_CELL_INT ? v.value.int_value : v.value.double_value;
+                cells.set(r + 1, c + 1, formattedNumber(d, 'p', false));
+            } else {
+                cells.set(r + 1, c + 1, cellText(v));
+            }
         }
-        grid << row;
     }
-    return makeSheet(names_[index], std::move(grid));
+    if (more) {
+        for (const XlsRecords::Formula& f : more->formulas) {
+            switch (f.kind) {
+                case XlsRecords::Formula::Number:
+                    cells.set(f.row + 1, f.col + 1,
+                              formattedNumber(f.number, records_->xfKind(f.xf), records_->date1904()));
+                    break;
+                case XlsRecords::Formula::Text:
+                    cells.set(f.row + 1, f.col + 1, f.text);
+                    break;
+                case XlsRecords::Formula::Boolean:
+                    cells.set(f.row + 1, f.col + 1,
+                              f.number ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                    break;
+                case XlsRecords::Formula::Error:
+                    cells.addIssue(f.row + 1, f.col + 1, CellIssue::ErrorValue, f.text);
+                    break;
+                case XlsRecords::Formula::NoResult:
+                    cells.addIssue(f.row + 1, f.col + 1, CellIssue::FormulaWithoutResult);
+                    break;
+            }
+        }
+        for (int i = 0; i < more->errorCells.size(); ++i)
+            cells.addIssue(more->errorCells[i].first + 1, more->errorCells[i].second + 1,
+                           CellIssue::ErrorValue, more->errorTexts.value(i));
+        for (const CellRange& m : more->merged) cells.addMerged(m);
+    }
+    return cells.finish();
 }
 
 }  // namespace workbook

@@ -10,10 +10,12 @@
 namespace workbook {
 
 // Reads Excel 2007 and later workbooks (.xlsx): the zip package with ZipArchive, its XML parts with
-// QXmlStreamReader. Understands the workbook's sheet list and relations, shared strings (rich-text
-// runs joined, phonetic runs left out), inline strings, formula results, numbers, booleans
-// ("TRUE"/"FALSE") and numbers in a date format (yyyy-MM-dd, with " HH:mm:ss" when the time is not
-// midnight). Cells the sheet leaves out are "". Every value is text; numbers by numberText().
+// QXmlStreamReader as they are inflated. Understands the workbook's sheet list and relations, shared
+// strings (rich-text runs joined, phonetic runs left out), inline strings, formula results, numbers,
+// booleans ("TRUE"/"FALSE"), numbers in a date format (yyyy-MM-dd, with " HH:mm:ss" when the time is
+// not midnight) or a percent format ("95%") and merged areas. Cells the sheet leaves out are "".
+// Every value is text; numbers by numberText(). A formula without a stored result and an error value
+// are no text: the sheet lists them as unreadable cells. The limits of Sheet.h hold for every part.
 //
 //     workbook::XlsxReader book(path);
 //     const workbook::Sheet s = book.sheetAt(0);
@@ -35,7 +37,6 @@ class XlsxReader {
     Sheet sheetAt(int index) const;
 
   private:
-    QByteArray part(const QString& name, bool required) const;
     void readRelations(const QString& partName, QHash<QString, QString>& byId,
                        QHash<QString, QString>& byType) const;
     void readSharedStrings(const QString& partName);
@@ -48,7 +49,7 @@ class XlsxReader {
     QStringList names_;
     QStringList sheetParts_;  // the part of each sheet, parallel to names_
     QStringList shared_;      // shared strings
-    QList<char> styleKinds_;  // per cell style: 'n' number, 'd' date, 't' time
+    QList<char> styleKinds_;  // per cell style: formatKind()
     bool date1904_ = false;
     QString title_;
 };

@@ -1,96 +1,59 @@
 #include "workbook/ZipArchive.h"
 
-#include <zlib.h>
+#include <minizip/unzip.h>
+#include <QFile>
+#include <climits>
 
 namespace workbook {
 
 namespace {
-quint16 u16(const char* p) {
-    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
-}
-quint32 u32(const char* p) {
-    return quint32(u16(p)) | quint32(u16(p + 2)) << 16;
-}
-quint64 u64(const char* p) {
-    return quint64(u32(p)) | quint64(u32(p + 4)) << 32;
-}
+// A workbook package has some dozens of members; a directory of more is no workbook's.
+constexpr quint64 kMaxMembers = 10000;
 
-constexpr quint32 kEndOfDirectory = 0x06054b50;
-constexpr quint32 kZip64EndOfDirectory = 0x06064b50;
-constexpr quint32 kZip64Locator = 0x07064b50;
-constexpr quint32 kDirectoryEntry = 0x02014b50;
-constexpr quint32 kLocalHeader = 0x04034b50;
-constexpr quint32 kMaxMember = 512u * 1024 * 1024;  // a workbook part larger than this is not read
+unzFile handle(void* p) {
+    return static_cast<unzFile>(p);
+}
 }  // namespace
 
-bool ZipArchive::open(const QString& path) {
+ZipArchive::~ZipArchive() {
+    close();
+}
+
+void ZipArchive::close() {
+    if (unz_) unzClose(handle(unz_));
+    unz_ = nullptr;
     entries_.clear();
     order_.clear();
-    file_.close();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly)) return false;
-    const qint64 fileSize = file_.size();
-    if (fileSize < 22) return false;
+}
 
-    // The end-of-directory record is the last 22 bytes plus a comment of up to 64 KiB.
-    const qint64 tailStart = std::max<qint64>(0, fileSize - 22 - 0xFFFF);
-    file_.seek(tailStart);
-    const QByteArray tail = file_.readAll();
-    qsizetype eocd = -1;
-    for (qsizetype i = tail.size() - 22; i >= 0; --i)
-        if (u32(tail.constData() + i) == kEndOfDirectory) {
-            eocd = i;
-            break;
-        }
-    if (eocd < 0) return false;
-    const char* e = tail.constData() + eocd;
-    quint64 count = u16(e + 10);
-    quint64 dirSize = u32(e + 12);
-    quint64 dirOffset = u32(e + 16);
-    if (eocd >= 20 && u32(e - 20) == kZip64Locator) {
-        const quint64 zip64Eocd = u64(e - 20 + 8);
-        file_.seek(qint64(zip64Eocd));
-        const QByteArray z = file_.read(56);
-        if (z.size() == 56 && u32(z.constData()) == kZip64EndOfDirectory) {
-            count = u64(z.constData() + 32);
-            dirSize = u64(z.constData() + 40);
-            dirOffset = u64(z.constData() + 48);
-        }
+bool ZipArchive::open(const QString& path) {
+    close();
+    const QByteArray name = QFile::encodeName(path);
+    unz_ = unzOpen64(name.constData());
+    if (!unz_) return false;
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(handle(unz_), &global) != UNZ_OK || global.number_entry > kMaxMembers) {
+        close();
+        return false;
     }
-    if (dirOffset + dirSize > quint64(fileSize)) return false;
-    file_.seek(qint64(dirOffset));
-    const QByteArray dir = file_.read(qint64(dirSize));
-    const char* p = dir.constData();
-    const char* end = p + dir.size();
-    for (quint64 n = 0; n < count; ++n) {
-        if (end - p < 46 || u32(p) != kDirectoryEntry) return false;
-        Entry entry;
-        const quint16 flags = u16(p + 8);
-        entry.method = u16(p + 10);
-        entry.crc = u32(p + 16);
-        entry.compressedSize = u32(p + 20);
-        entry.size = u32(p + 24);
-        const quint16 nameLength = u16(p + 28);
-        const quint16 extraLength = u16(p + 30);
-        const quint16 commentLength = u16(p + 32);
-        entry.localHeader = u32(p + 42);
-        if (end - p < 46 + nameLength + extraLength + commentLength) return false;
-        const QByteArray rawName(p + 46, nameLength);
-        // Bit 11: the name is UTF-8; package part names are ASCII or UTF-8 in practice either way.
-        entry.name = (flags & 0x800) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
-        for (const char* x = p + 46 + nameLength; x + 4 <= p + 46 + nameLength + extraLength;) {
-            const quint16 id = u16(x);
-            const quint16 len = u16(x + 2);
-            const char* v = x + 4;
-            if (id == 0x0001) {  // zip64 sizes, present only for the fields that overflowed
-                if (entry.size == 0xFFFFFFFF && len >= 8) entry.size = u64(v), v += 8;
-                if (entry.compressedSize == 0xFFFFFFFF && v + 8 <= x + 4 + len)
-                    entry.compressedSize = u64(v), v += 8;
-                if (entry.localHeader == 0xFFFFFFFF && v + 8 <= x + 4 + len) entry.localHeader = u64(v);
-            }
-            x += 4 + len;
+    for (int rc = unzGoToFirstFile(handle(unz_)); rc != UNZ_END_OF_LIST_OF_FILE;
+         rc = unzGoToNextFile(handle(unz_))) {
+        unz_file_info64 info{};
+        char raw[1024];
+        unz64_file_pos pos{};
+        if (rc != UNZ_OK || order_.size() >= qsizetype(kMaxMembers) ||
+            unzGetCurrentFileInfo64(handle(unz_), &info, raw, sizeof raw, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzGetFilePos64(handle(unz_), &pos) != UNZ_OK) {
+            close();
+            return false;
         }
-        p += 46 + nameLength + extraLength + commentLength;
+        const QByteArray bytes(raw, qsizetype(qMin<uLong>(info.size_filename, sizeof raw - 1)));
+        Entry entry;
+        // Bit 11: the name is UTF-8; package part names are ASCII or UTF-8 in practice either way.
+        entry.name = (info.flag & 0x800) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+        entry.directoryPos = pos.pos_in_zip_directory;
+        entry.fileNumber = pos.num_of_file;
+        entry.size = info.uncompressed_size;
         const QString key = entry.name.toLower();
         if (!entries_.contains(key)) order_ << entry.name;
         entries_.insert(key, entry);
@@ -98,47 +61,79 @@ bool ZipArchive::open(const QString& path) {
     return true;
 }
 
-const ZipArchive::Entry* ZipArchive::find(const QString& name) const {
-    auto it = entries_.constFind(name.toLower());
-    return it == entries_.constEnd() ? nullptr : &*it;
+qint64 ZipArchive::declaredSize(const QString& name) const {
+    const auto it = entries_.constFind(name.toLower());
+    return it == entries_.constEnd() ? -1 : qint64(qMin<quint64>(it->size, quint64(LLONG_MAX)));
 }
 
-QByteArray ZipArchive::read(const QString& name, bool* ok) {
-    if (ok) *ok = false;
-    const Entry* entry = find(name);
-    if (!entry || !file_.isOpen() || entry->size > kMaxMember || entry->compressedSize > kMaxMember)
-        return {};
-    if (!file_.seek(qint64(entry->localHeader))) return {};
-    const QByteArray header = file_.read(30);
-    if (header.size() < 30 || u32(header.constData()) != kLocalHeader) return {};
-    if (!file_.seek(qint64(entry->localHeader) + 30 + u16(header.constData() + 26) +
-                    u16(header.constData() + 28)))
-        return {};
-    const QByteArray packed = file_.read(qint64(entry->compressedSize));
-    if (quint64(packed.size()) != entry->compressedSize) return {};
+std::unique_ptr<ZipArchive::Member> ZipArchive::member(const QString& name, qint64 limit, Status* status) {
+    const auto it = entries_.constFind(name.toLower());
+    *status = Status::Missing;
+    if (!unz_ || it == entries_.constEnd()) return nullptr;
+    // What the header claims is enough to refuse at once; the limit holds while reading as well.
+    *status = Status::TooLarge;
+    if (it->size > quint64(limit)) return nullptr;
+    *status = Status::Damaged;
+    const unz64_file_pos pos{it->directoryPos, it->fileNumber};
+    if (unzGoToFilePos64(handle(unz_), &pos) != UNZ_OK || unzOpenCurrentFile(handle(unz_)) != UNZ_OK)
+        return nullptr;
+    *status = Status::Ok;
+    std::unique_ptr<Member> m(new Member(unz_, limit));
+    m->QIODevice::open(QIODevice::ReadOnly);
+    return m;
+}
 
+QByteArray ZipArchive::read(const QString& name, bool* ok, Status* status, qint64 limit) {
+    Status s = Status::Ok;
     QByteArray out;
-    if (entry->method == 0) {
-        out = packed;
-    } else if (entry->method == 8) {
-        out.resize(qsizetype(entry->size));
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
-        z.avail_in = uInt(packed.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = uInt(out.size());
-        const int rc = inflate(&z, Z_FINISH);
-        const quint64 produced = z.total_out;
-        inflateEnd(&z);
-        if (rc != Z_STREAM_END || produced != entry->size) return {};
-    } else {
-        return {};  // no other method occurs in workbooks
+    if (auto m = member(name, limit, &s)) {
+        out = m->readAll();
+        s = m->status();
     }
-    if (quint32(crc32(0L, reinterpret_cast<const Bytef*>(out.constData()), uInt(out.size()))) != entry->crc)
-        return {};
-    if (ok) *ok = true;
+    if (s != Status::Ok) out.clear();
+    if (ok) *ok = s == Status::Ok;
+    if (status) *status = s;
     return out;
+}
+
+ZipArchive::Member::~Member() {
+    if (!ended_) unzCloseCurrentFile(handle(unz_));
+}
+
+void ZipArchive::Member::end(Status s) {
+    if (ended_) return;
+    ended_ = true;
+    // Closing checks the checksum when the whole member was read.
+    const int rc = unzCloseCurrentFile(handle(unz_));
+    status_ = s != Status::Ok ? s : (rc == UNZ_OK ? Status::Ok : Status::Damaged);
+}
+
+qint64 ZipArchive::Member::readData(char* data, qint64 maxSize) {
+    if (ended_) return -1;
+    if (maxSize <= 0) return 0;  // QIODevice asks for nothing at times; minizip's 0 would mean the end
+    const int n = unzReadCurrentFile(handle(unz_), data, unsigned(qMin<qint64>(maxSize, INT_MAX)));
+    if (n < 0) {
+        end(Status::Damaged);
+        return -1;
+    }
+    if (n == 0) {
+        end(Status::Ok);
+        return -1;  // the end of the member
+    }
+    total_ += n;
+    if (total_ > limit_) {
+        end(Status::TooLarge);
+        return -1;
+    }
+    return n;
+}
+
+ZipArchive::Status ZipArchive::Member::status() {
+    // A parser may stop at the document's end before the member's: the rest is read (within the
+    // limit) so that the checksum is checked over all of it.
+    char buffer[16384];
+    while (!ended_) readData(buffer, sizeof buffer);
+    return status_;
 }
 
 }  // namespace workbook
