@@ -48,7 +48,8 @@ bool recomputesAmount(const QString& field) {
 }
 
 NoteTotal noteTotalOf(data::Money sum) {
-    return {double(sum.fenHalfEven()) / 100.0, AmountInWordsText(sum)};
+    // Rounded as the words round it (and the printed note): one amount never shows two ways.
+    return {double(sum.fenHalfUp()) / 100.0, AmountInWordsText(sum)};
 }
 
 data::Money noteLinesSum(const QSqlDatabase& db, const QString& number) {

@@ -26,7 +26,8 @@ double lineAmount(const QVariant& quantity, const QVariant& price, const QVarian
 bool recomputesAmount(const QString& field);
 
 // The stored total of a note from the sum S of its line amounts (each taken to four places):
-// S rounded to the cent, halves to even; the words are written from S itself.
+// S rounded to the cent as the amount in words rounds it (the exact decimal, halves away from zero),
+// so that the list, the words and the printed note say the same amount; the words are written from S.
 struct NoteTotal {
     double total = 0;
     QString words;  // "人民币" and S in capital numerals

@@ -144,7 +144,9 @@ class TestNoteStatusLines : public QObject {
     void lineAmount();
     void quantityChangeCarriesTheTotal();
     void discountAndDeletionCarryTheTotal();
-    void totalRoundsHalfToEvenWordsFromTheUnroundedSum();
+    void totalRoundsAsTheWordsDo();
+    void noteTotalOf_data();
+    void noteTotalOf();
     void refusedOnOtherStatuses_data();
     void refusedOnOtherStatuses();
     void noOnLeavingThenAnotherNoteSavesTheLine();
@@ -336,20 +338,39 @@ void TestNoteStatusLines::discountAndDeletionCarryTheTotal() {
     QCOMPARE(f.hub->shdDqry->count(), 1);
 }
 
-void TestNoteStatusLines::totalRoundsHalfToEvenWordsFromTheUnroundedSum() {
+void TestNoteStatusLines::totalRoundsAsTheWordsDo() {
     Fixture f;
     f.lineItem("修改")->trigger();
     QVERIFY(f.hub->shdDqry->locate(QStringLiteral("商品编号"), QStringLiteral("A2")));
     f.typeIntoLine("金额", 2.0);
     QVERIFY(f.hub->shdDqry->locate(QStringLiteral("商品编号"), QStringLiteral("A1")));
     f.typeIntoLine("金额", 1.005);
-    QCOMPARE(f.noteField(kFirst, QStringLiteral("总金额")).toDouble(), 3.0);
-    QCOMPARE(f.noteField(kFirst, QStringLiteral("大写金额")).toString(),
-             notes::AmountInWordsText(data::Money::fromDouble(3.005)));
-    QVERIFY(f.noteField(kFirst, QStringLiteral("大写金额")).toString() !=
-            notes::AmountInWordsText(data::Money::fromDouble(3.0)));
-    QCOMPARE(notes::noteTotalOf(data::Money::fromDouble(12.355)).total, 12.36);
-    QCOMPARE(notes::noteTotalOf(data::Money::fromDouble(12.345)).total, 12.34);
+    // 3.005: the total and the words both say 3.01, the words written from the sum itself.
+    QCOMPARE(f.noteField(kFirst, QStringLiteral("总金额")).toDouble(), 3.01);
+    QCOMPARE(f.noteField(kFirst, QStringLiteral("大写金额")).toString(), QStringLiteral("人民币叁圆零壹分"));
+}
+
+void TestNoteStatusLines::noteTotalOf_data() {
+    QTest::addColumn<double>("sum");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("half a fen after an even fen")
+        << 12.345 << 12.35 << QStringLiteral("人民币壹拾贰圆叁角伍分");
+    QTest::newRow("half a fen after an odd fen")
+        << 12.355 << 12.36 << QStringLiteral("人民币壹拾贰圆叁角陆分");
+    QTest::newRow("below half a fen") << 12.3449 << 12.34 << QStringLiteral("人民币壹拾贰圆叁角肆分");
+    QTest::newRow("half a fen carried into the yuan") << 99.995 << 100.0 << QStringLiteral("人民币壹佰圆整");
+    QTest::newRow("a double just below the half")
+        << 197.265 << 197.27 << QStringLiteral("人民币壹佰玖拾柒圆贰角柒分");
+}
+
+void TestNoteStatusLines::noteTotalOf() {
+    QFETCH(double, sum);
+    QFETCH(double, total);
+    QFETCH(QString, words);
+    const notes::NoteTotal t = notes::noteTotalOf(data::Money::fromDouble(sum));
+    QCOMPARE(t.total, total);
+    QCOMPARE(t.words, words);
 }
 
 void TestNoteStatusLines::refusedOnOtherStatuses_data() {
