@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <cmath>
+#include <new>
 
 namespace stock {
 
@@ -38,12 +39,14 @@ const ImportSpec& goodsImport() {
     const auto text = [](const char* name, bool required = false) {
         return ImportColumn{QString::fromUtf8(name), required, false};
     };
-    const auto number = [](const char* name) { return ImportColumn{QString::fromUtf8(name), false, true}; };
+    const auto number = [](const char* name, bool percent = false) {
+        return ImportColumn{QString::fromUtf8(name), false, true, percent};
+    };
     static const ImportSpec spec{
         QStringLiteral("sp"),
         QStringLiteral("商品编号"),
         {text("商品编号", true), text("名称", true), text("类别"), text("规格型号"), text("单位"),
-         number("售价"), number("进价"), number("折扣"), number("含税单价"), number("库存"),
+         number("售价"), number("进价"), number("折扣", true), number("含税单价"), number("库存"),
          number("库存下限"), number("库存上限"), text("产地")},
         QStringLiteral("编号")};
     return spec;
@@ -60,7 +63,6 @@ QString quoted(const QString& identifier) {
     return QLatin1Char('"') + q.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
-// Only for the log: the user is told kImportFailedText whatever went wrong.
 QString errorText(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
     return e.databaseText().isEmpty() ? e.text() : e.databaseText();
@@ -93,7 +95,7 @@ struct Row {
 };
 
 Row readRow(const workbook::Sheet& sheet, int r, const QList<Copied>& copied, int keyColumn) {
-    const QStringList& cells = sheet.rows[r];
+    const workbook::SheetRow& cells = sheet.rows[r];
     Row row;
     row.key = cells.value(copied[keyColumn].sheetColumn).trimmed();
     if (row.key.isEmpty()) return row;
@@ -102,9 +104,13 @@ Row readRow(const workbook::Sheet& sheet, int r, const QList<Copied>& copied, in
         const QString cell = i == keyColumn ? row.key : cells.value(c.sheetColumn);
         QVariant value;
         if (c.column.numeric) {
-            const QString t = cell.trimmed();
-            bool ok = true;
-            const double d = t.isEmpty() ? 0 : t.toDouble(&ok);
+            // A cell formatted as a percentage reads as the figure it shows with "%" ("95%").
+            QString t = cell.trimmed();
+            const bool percentSign = t.endsWith(QLatin1Char('%')) || t.endsWith(QChar(0xFF05));
+            if (percentSign) t = t.chopped(1).trimmed();
+            bool ok = !(percentSign && t.isEmpty());
+            double d = t.isEmpty() ? 0 : t.toDouble(&ok);
+            if (percentSign && !c.column.percent) d /= 100;
             if ((!ok || !std::isfinite(d)) && row.error.isEmpty())
                 row.error = QStringLiteral("工作表“%1”第%2行“%3”不是数字：%4")
                                 .arg(sheet.name)
@@ -135,6 +141,26 @@ bool keyExists(const QSqlDatabase& db, const ImportSpec& spec, const QString& ke
     return q.next();
 }
 
+QString issueText(const workbook::Sheet& sheet, const workbook::CellIssue& issue) {
+    const QString where = QStringLiteral("工作表“%1”第%2行“%3”")
+                              .arg(sheet.name)
+                              .arg(issue.row)
+                              .arg(sheet.headings.value(issue.col - 1).trimmed());
+    switch (issue.kind) {
+        case workbook::CellIssue::FormulaWithoutResult:
+            return where + QStringLiteral(
+                               "是公式，工作簿里没有保存它的计算结果：请用Excel打开工作簿并保存后再导入，"
+                               "或把公式换成数值");
+        case workbook::CellIssue::ErrorValue:
+            return where + QStringLiteral("是错误值%1，请改正后再导入").arg(issue.detail);
+        case workbook::CellIssue::Merged:
+            break;
+    }
+    return where +
+           QStringLiteral("在合并单元格%1中，内容只属于它的第一格：请取消合并，在每一行填上内容后再导入")
+               .arg(issue.detail);
+}
+
 }  // namespace
 
 ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, const ImportSpec& spec,
@@ -153,6 +179,12 @@ ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, c
         if (c.name == spec.key) keyColumn = int(copied.size());
         copied << Copied{c, at};
     }
+
+    // A cell that shows what the workbook does not hold as a value would be read as empty: refused,
+    // rather than a row skipped as blank or a column written empty.
+    QList<int> sheetColumns;
+    for (const Copied& c : copied) sheetColumns << c.sheetColumn + 1;
+    if (const auto issue = sheet.firstIssue(sheetColumns)) throw ImportError(issueText(sheet, *issue));
 
     const int total = int(sheet.rows.size());
     ImportResult result;
@@ -236,6 +268,9 @@ ImportResult importWorkbook(const QSqlDatabase& db, const QString& path, const I
         sheet = workbook::readWorkbookSheet(path, importSheetName(path));
     } catch (const workbook::WorkbookError& e) {
         throw ImportError(e.text());
+    } catch (const std::bad_alloc&) {
+        // The reader keeps to its limits; this is a machine short of memory, not a lost program.
+        throw ImportError(QStringLiteral("内存不足，无法读取工作簿“%1”").arg(QFileInfo(path).fileName()));
     }
     return importSheet(db, sheet, spec, progress);
 }
@@ -259,11 +294,17 @@ bool importWithUi(const QSqlDatabase& db, const ImportSpec& spec, data::Dataset*
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             }
         };
+        QString reason;
         try {
             importWorkbook(db, path, spec, moved);
             done = true;
         } catch (const ImportError& e) {
-            qWarning("workbook import of %s failed: %s", qPrintable(path), qPrintable(e.text()));
+            reason = e.text();
+        } catch (const std::bad_alloc&) {
+            // Whatever else is open in the program stays: the import alone is given up.
+            reason = QStringLiteral("内存不足，导入没有完成");
+        } catch (const std::exception& e) {
+            reason = QString::fromLocal8Bit(e.what());
         }
         if (pgb) {
             pgb->hide();
@@ -272,7 +313,8 @@ bool importWithUi(const QSqlDatabase& db, const ImportSpec& spec, data::Dataset*
         if (done)
             ui::dialogs().inform(kImportDoneText, QStringLiteral("操作提示"));
         else
-            ui::dialogs().error(kImportFailedText, QStringLiteral("错误提示"));
+            ui::dialogs().error(kImportFailedText + QStringLiteral("\n\n") + reason,
+                                QStringLiteral("错误提示"));
     }
     if (list) {
         try {

@@ -18,7 +18,8 @@ class Dataset;
 // record unless a record with the same key exists.
 namespace stock {
 
-// What every failed import tells the user (caption "错误提示"), whatever went wrong.
+// What every failed import tells the user (caption "错误提示"), followed by an empty line and the
+// reason (ImportError::text()).
 extern const QString kImportFailedText;
 extern const QString kImportDoneText;  // "导入操作成功！" (caption "操作提示")
 
@@ -26,6 +27,9 @@ struct ImportColumn {
     QString name;          // the sheet's heading and the table's column
     bool required = true;  // the sheet must have a column with this heading
     bool numeric = false;  // a filled cell must be a number; it is written as a number
+    // The column holds a percentage itself (折扣: 95 is 95 %), so a cell showing "95%" gives 95. In
+    // other numeric columns "95%" is the number 0.95.
+    bool percent = false;
 };
 
 // One kind of import: the target table, the key by which an existing record is recognised, and the
@@ -49,7 +53,7 @@ struct ImportResult {
     int blank = 0;     // rows skipped because their key was empty
 };
 
-// Why an import failed, in words for a developer or a log; the user only ever sees kImportFailedText.
+// Why an import failed, in words the user can act on: the sheet, row and column, or what the file lacks.
 class ImportError : public std::runtime_error {
   public:
     explicit ImportError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
@@ -68,8 +72,10 @@ QString importSheetName(const QString& path);
 
 // Adds every row of sheet whose key is new to spec's table, in sheet order; a key that stands twice
 // is added once, from its first row; rows with an empty key (blanks around it ignored) are skipped.
-// Empty cells are written as Null. A missing heading or a value that cannot be written (in a row that
-// would be added) fails with ImportError before anything is added. The rows are written in write
+// Empty cells are written as Null. A missing heading, a value that cannot be written (in a row that
+// would be added) or a cell of a copied column that shows what the workbook does not hold as a value
+// (a formula without a stored result, an error value, a merged area) fails with ImportError before
+// anything is added. The rows are written in write
 // transactions of a fraction of a second each, so that other copies sharing the file can save in
 // between, however large the sheet; a database failure leaves the transactions before it written.
 ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, const ImportSpec& spec,
@@ -81,10 +87,10 @@ ImportResult importWorkbook(const QSqlDatabase& db, const QString& path, const I
 
 // The import as an importing window runs it: asks for the file (workbooks offered first, any file
 // allowed), shows pgb with the rows done while it runs and hides it (back at 0) afterwards, tells
-// "导入操作成功！" or kImportFailedText, and in every case, a cancel included, re-reads list so that
-// it shows what the table now holds. The window stays painted while a large sheet is imported.
-// A pending edit of list is dropped by the re-read: the window posts or cancels it first.
-// Returns true when the import ran to its end.
+// "导入操作成功！" or kImportFailedText with the reason (also when memory runs out), and in every case, a
+// cancel included, re-reads list so that it shows what the table now holds. The window stays painted while a
+// large sheet is imported. A pending edit of list is dropped by the re-read: the window posts or cancels it
+// first. Returns true when the import ran to its end.
 bool importWithUi(const QSqlDatabase& db, const ImportSpec& spec, data::Dataset* list, QProgressBar* pgb);
 
 // "&I导入商品" of the goods catalog: goods into sp, then the catalog list spqry re-read.

@@ -7,6 +7,7 @@
 #include "ui/ScriptedDialogs.h"
 #include "workbook/XlsxWriter.h"
 
+#include "../workbook/XlsxPackage.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
@@ -253,6 +254,8 @@ class TestImport : public QObject {
             << QList<QVariantList>{headings, QVariantList{"A1", "甲", 1.5, QDate(2009, 11, 7)}};
         QTest::newRow("no 名称 heading")
             << QList<QVariantList>{texts({"商品编号", "售价"}), QVariantList{"A1", 1.5}};
+        QTest::newRow("a discount that is a percent sign alone")
+            << QList<QVariantList>{texts({"商品编号", "名称", "折扣"}), QVariantList{"A1", "甲", "%"}};
         QTest::newRow("no 商品编号 heading")
             << QList<QVariantList>{texts({"编号", "名称"}), QVariantList{"A1", "甲"}};
     }
@@ -263,6 +266,87 @@ class TestImport : public QObject {
         QVERIFY_THROWS_EXCEPTION(ImportError,
                                  importWorkbook(db_->db(), file(QStringLiteral("商品.xlsx")), goodsImport()));
         QCOMPARE(db_->count(QStringLiteral("sp")), 1);
+    }
+
+    // Cells that show more than the workbook holds as a value: the stored result is taken, and where
+    // there is none the import is refused naming the cell, before anything is added.
+    void cellsBeyondValues_data() {
+        QTest::addColumn<QString>("sheet");  // of formulas.xls
+        QTest::addColumn<QString>("error");  // "" when the import succeeds
+        QTest::addColumn<QString>("goods");  // 商品编号=售价/折扣 of every good, in order
+        QTest::newRow("stored results, a key among them") << "stored"
+                                                          << ""
+                                                          << "F1=2.5/95.0;1002=3.0/100.0;F3=4.0/";
+        QTest::newRow("key formula without result")
+            << "unstored"
+            << "工作表“unstored”第3行“商品编号”是公式，工作簿里没有保存它的计算结果"
+            << "";
+        QTest::newRow("price formula without result") << "unstoredprice"
+                                                      << "工作表“unstoredprice”第3行“售价”是公式"
+                                                      << "";
+        QTest::newRow("error result") << "errors"
+                                      << "工作表“errors”第2行“售价”是错误值#DIV/0!"
+                                      << "";
+        QTest::newRow("merged category") << "merged"
+                                         << "工作表“merged”第3行“类别”在合并单元格C2:C3中"
+                                         << "";
+        QTest::newRow("merged but empty") << "mergedblank"
+                                          << ""
+                                          << "M1=/;M2=/";
+        QTest::newRow("percentages") << "percent"
+                                     << ""
+                                     << "P1=10.0/95.0;P2=10.0/87.5;P3=0.5/90.0";
+        QTest::newRow("NUL ends the key") << "nul"
+                                          << ""
+                                          << "N=/";
+    }
+    void cellsBeyondValues() {
+        QFETCH(QString, sheet);
+        QFETCH(QString, error);
+        QFETCH(QString, goods);
+        const QString path = file(sheet + QStringLiteral(".xls"));
+        QVERIFY(QFile::copy(fixture(QStringLiteral("formulas.xls")), path));
+        if (!error.isEmpty()) {
+            try {
+                importWorkbook(db_->db(), path, goodsImport());
+                QFAIL("the sheet was imported");
+            } catch (const ImportError& e) {
+                QVERIFY2(e.text().startsWith(error), qPrintable(e.text()));
+            }
+            QCOMPARE(db_->count(QStringLiteral("sp")), 0);
+            return;
+        }
+        importWorkbook(db_->db(), path, goodsImport());
+        QCOMPARE(db_->scalar(QStringLiteral("select group_concat(商品编号||'='||coalesce(售价,'')||'/'||"
+                                            "coalesce(折扣,''), ';') from (select * from sp order by 编号)"))
+                     .toString(),
+                 goods);
+        // The key is stored as it is read: nothing after a NUL.
+        QCOMPARE(db_->scalar(QStringLiteral("select max(length(商品编号)) from sp where 商品编号 like 'N%'"))
+                     .toInt(),
+                 sheet == QLatin1String("nul") ? 1 : 0);
+    }
+
+    // A workbook made to exhaust memory is refused with its reason; the window and its list carry on.
+    void windowRefusesAHostileWorkbook() {
+        auto hub = db_->openHub();
+        hub->spqry->open();
+        const QString path = file(QStringLiteral("商品.xlsx"));
+        QVERIFY(testxlsx::writeZip(
+            path, testxlsx::oneSheet({{"<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>"}})));
+        // The reader names the sheet of the package it was given; this package's sheet is "sp".
+        QVERIFY(QFile::rename(path, file(QStringLiteral("sp.xlsx"))));
+        ui::ScriptedDialogs dialogs;
+        dialogs.answerFile(file(QStringLiteral("sp.xlsx")));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!importGoodsWithUi(*hub, nullptr));
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY2(dialogs.messages()[0].startsWith(kImportFailedText +
+                                                  QStringLiteral("\n\n工作表“sp”的单元格A2000000000超出了")),
+                 qPrintable(dialogs.messages()[0]));
+        QVERIFY(hub->spqry->isOpen());
     }
 
     void goodsWithTheRequiredColumnsOnly() {
@@ -368,8 +452,10 @@ class TestImport : public QObject {
         dialogs.clear();
         dialogs.answerFile(file(QStringLiteral("商品.xlsx")));
         QVERIFY(!importGoodsWithUi(*hub, &pgb));
+        // The three lines, then the reason: where, and what is wrong there.
         QCOMPARE(dialogs.messages(),
-                 QStringList{QStringLiteral("无效的数据文件,\n请检查EXCEL数据格式是否正确\n是否跟要求一致")});
+                 QStringList{QStringLiteral("无效的数据文件,\n请检查EXCEL数据格式是否正确\n是否跟要求一致\n\n"
+                                            "工作表“商品”第3行“售价”不是数字：贵")});
         QCOMPARE(dialogs.asked.back().caption, QStringLiteral("错误提示"));
         QCOMPARE(dialogs.asked.back().icon, ui::Dialogs::Icon::Critical);
         QCOMPARE(db_->count(QStringLiteral("sp"), QStringLiteral("商品编号='B1'")), 0);
