@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QList>
 #include <QString>
-#include <QTest>
 #include <utility>
 
 namespace testxlsx {
