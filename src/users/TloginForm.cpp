@@ -107,15 +107,19 @@ TloginForm::TloginForm(data::DataHub& hub, QWidget* parent) : QDialog(parent), h
 }
 
 void TloginForm::showEvent(QShowEvent* event) {
+    if (!passwordsHashed_ && hub_.isConnected()) {
+        // Before anybody reads a password: those of a file from before, or written by another tool,
+        // are stored hashed from now on (the copy made aside when the file was brought up to date
+        // still holds them as they were). Once a run; the login works on them either way.
+        passwordsHashed_ = true;
+        try {
+            if (hashPlainPasswords(hub_.cnn) > 0 && hub_.userqry->isOpen()) hub_.userqry->refresh();
+        } catch (const data::DbError& e) {
+            ui::dialogs().error(e.text());
+        }
+    }
     // Each activation opens the user view if it is not open; an open view stays where it stands.
     try {
-        if (!passwordsHashed_) {
-            // Before anybody reads a password: those of a file from before, or written by another tool,
-            // are stored hashed from now on (the copy made aside when the file was brought up to date
-            // still holds them as they were).
-            if (hashPlainPasswords(hub_.cnn) > 0 && hub_.userqry->isOpen()) hub_.userqry->refresh();
-            passwordsHashed_ = true;
-        }
         if (!hub_.userqry->isOpen()) hub_.userqry->open();
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());

@@ -35,7 +35,7 @@ class TloginForm : public QDialog {
     QLineEdit* upass_;  // 密码
     QPushButton* loginBtn_;
     QPushButton* exitBtn_;
-    bool passwordsHashed_ = false;  // the passwords found in the file were hashed in this run
+    bool passwordsHashed_ = false;  // the passwords found as text were hashed in this run
 };
 
 }  // namespace users
