@@ -16,6 +16,7 @@
 #include "ui/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -188,6 +189,7 @@ class TestNoteListEditing : public QObject {
     void currentNoteKeepsItsStatusColour_data();
     void currentNoteKeepsItsStatusColour();
     void customerClickAfterASearchStaysInForce();
+    void aZeroEndsThePastedSearchText();
 };
 
 void TestNoteListEditing::titleClickSortsWhateverStatementTheListHolds() {
@@ -452,6 +454,19 @@ void TestNoteListEditing::customerClickAfterASearchStaysInForce() {
     p.settle();
     QCOMPARE(p.listed(), (QStringList{kN1, kN2, kN3}));
     QCOMPARE(p.shdgrid()->footerText(QStringLiteral("总金额")), QStringLiteral("89.0000"));
+}
+
+// A zero character pasted into the search ends the text there: the edit shows what is searched, and the
+// notes found are those of the text before it (the database would read the pattern only up to it, and
+// lose the wildcard after it).
+void TestNoteListEditing::aZeroEndsThePastedSearchText() {
+    Program p;
+    QTest::mouseClick(p.locedit(), Qt::LeftButton);
+    QGuiApplication::clipboard()->setText(QStringLiteral("已打") + QChar(0) + QStringLiteral("zz"));
+    QTest::keyClick(p.locedit(), Qt::Key_V, Qt::ControlModifier);
+    p.settle();
+    QCOMPARE(p.locedit()->text(), QStringLiteral("已打"));
+    QCOMPARE(p.listed(), QStringList{kN2});
 }
 
 QTEST_MAIN(TestNoteListEditing)

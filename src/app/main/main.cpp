@@ -3,10 +3,8 @@
 #include "app/Style.h"
 #include "ui/BusyFeedback.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    app::ProgramApplication application(argc, argv);  // an action that throws is told, not fatal
     application.setApplicationName(QStringLiteral("Tarvel送货单打印管理软件 V1.9 专业版"));
     app::applyApplicationStyle(application);
     app::installChinese(application);
