@@ -11,6 +11,7 @@
 #include "ui/Dialogs.h"
 #include "ui/EditProtocol.h"
 #include "users/Rights.h"
+#include "users/UserAdmin.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -300,6 +301,7 @@ void NoteListController::chooseOperation(const QString& item) {
         if (!move) return;
         if (!mayChoose(*move, users::currentRight(hub_))) {
             ui::dialogs().warn(move->refusal);
+            users::logRefusal(hub_, move->refusal);
             return;
         }
         applyStatus(*notes, *move, users::currentUserName(hub_), data::now());

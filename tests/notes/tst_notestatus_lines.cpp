@@ -191,6 +191,12 @@ void TestNoteStatusLines::statusItemsUnderEachRight() {
         QCOMPARE(dialogs.messages(), QStringList{move->refusal});
         QCOMPARE(dialogs.asked.front().icon, Dialogs::Icon::Warning);
         QCOMPARE(stored, QStringLiteral("已签回"));
+        // The refusal is kept in the users' log with who asked.
+        QCOMPARE(
+            f.db.count(QStringLiteral("userlog"), QStringLiteral("用户 = :u and 内容 like :r"),
+                       {{QStringLiteral("u"), user},
+                        {QStringLiteral("r"), QStringLiteral("%") + move->refusal + QStringLiteral("%")}}),
+            1);
     }
     QCOMPARE(f.noteField(kFirst, QStringLiteral("状态")).toString(), QStringLiteral("未打印"));
 }
