@@ -30,8 +30,12 @@ QString damaged(const QString& path, int code) {
 }  // namespace
 
 XlsReader::XlsReader(const QString& path) : path_(path) {
+    // Our own reading of the file's structure comes first: FreeXL trusts the offsets in a damaged
+    // file, and a workbook that does not hold together is refused before FreeXL sees it.
+    if (QFileInfo::exists(path)) records_ = std::make_unique<XlsRecords>(path);
     const QByteArray name = QFile::encodeName(path);
     if (int rc = freexl_open(name.constData(), &handle_); rc != FREEXL_OK) {
+        if (handle_) freexl_close(handle_);  // FreeXL keeps what it read so far until closed
         handle_ = nullptr;
         if (!QFileInfo::exists(path)) throw WorkbookError(QStringLiteral("找不到文件“%1”").arg(path));
         throw WorkbookError(QStringLiteral("“%1”不是可以读取的Excel 97-2003工作簿（错误 %2）")
@@ -56,13 +60,6 @@ XlsReader::XlsReader(const QString& path) : path_(path) {
         freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &sheetName);
         names_ << (sheetName ? QString::fromUtf8(sheetName) : QString());
     }
-    try {
-        records_ = std::make_unique<XlsRecords>(path);
-    } catch (...) {
-        freexl_close(handle_);
-        handle_ = nullptr;
-        throw;
-    }
 }
 
 XlsReader::~XlsReader() {
@@ -85,7 +82,7 @@ Sheet XlsReader::sheetAt(int index) const {
     if (int rc = freexl_worksheet_dimensions(handle_, &rowCount, &columnCount); rc != FREEXL_OK)
         throw WorkbookError(damaged(path_, rc));
     SheetBuilder cells(names_[index]);
-    const XlsRecords::SheetRecords* more = records_->sheet(names_[index]);
+    const XlsRecords::SheetRecords* more = records_ ? records_->sheet(names_[index]) : nullptr;
     for (unsigned int r = 0; r < rowCount; ++r) {
         for (unsigned short c = 0; c < columnCount; ++c) {
             FreeXL_CellValue v;

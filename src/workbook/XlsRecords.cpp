@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include <optional>
 
 namespace workbook {
 
@@ -138,12 +139,37 @@ class CompoundFile {
 class Records {
   public:
     explicit Records(const QByteArray& stream, qint64 at = 0) : s_(stream), at_(at) {}
+    // The next record; false past the stream's end. A record longer than BIFF8 allows, or a cell
+    // record of the wrong size or beyond column IV, is damage: it is how a record stream knocked out of
+    // step shows, and FreeXL would read on from there into memory that is not the file's.
     bool next() {
         if (at_ + 4 > s_.size()) return false;
         const auto* p = reinterpret_cast<const uchar*>(s_.constData() + at_);
         id = u16(p);
         length = u16(p + 2);
-        if (at_ + 4 + length > s_.size()) throw Damaged();
+        if (length > 8224 || at_ + 4 + length > s_.size()) throw Damaged();
+        int fixed = -1;
+        switch (id) {
+            case 0x027E:  // RK
+            case 0x00FD:  // LABELSST
+                fixed = 10;
+                break;
+            case 0x0203:  // NUMBER
+                fixed = 14;
+                break;
+            case 0x0201:  // BLANK
+                fixed = 6;
+                break;
+            case 0x0205:  // BOOLERR
+                fixed = 8;
+                break;
+            default:
+                break;
+        }
+        if (fixed >= 0 && (length != fixed || u16(p + 6) > 255)) throw Damaged();
+        if (id == 0x00BD && (length < 12 || (length - 6) % 6 != 0)) throw Damaged();  // MULRK
+        if (id == 0x00BE && (length < 8 || (length - 6) % 2 != 0)) throw Damaged();   // MULBLANK
+        if ((id == 0x0006 || id == 0x0204) && (length < 6 || u16(p + 6) > 255)) throw Damaged();
         data = p + 4;
         at_ += 4 + length;
         return true;
@@ -207,15 +233,23 @@ XlsRecords::XlsRecords(const QString& path) {
     if (!data) return;
     QString failingSheet;
     try {
-        const CompoundFile compound(data, file.size());
-        const QByteArray stream = compound.stream({QStringLiteral("Workbook"), QStringLiteral("Book")});
+        std::optional<CompoundFile> compound;
+        try {
+            compound.emplace(data, file.size());
+        } catch (const Damaged&) {
+            throw WorkbookError(
+                QStringLiteral("“%1”不是可以读取的Excel 97-2003工作簿（文件已损坏）").arg(name));
+        }
+        const QByteArray stream = compound->stream({QStringLiteral("Workbook"), QStringLiteral("Book")});
         Records globals(stream);
         if (!globals.next() || globals.id != 0x0809 || globals.length < 4 || u16(globals.data) != 0x0600)
             return;  // not BIFF8
         QList<std::pair<QString, qint64>> boundSheets;
         QHash<int, QString> formats;
         QList<int> xfFormats;
-        while (globals.next() && globals.id != 0x000A) {
+        for (;;) {
+            if (!globals.next()) throw Damaged();  // no end of the workbook's globals
+            if (globals.id == 0x000A) break;
             const uchar* d = globals.data;
             const int n = globals.length;
             if (globals.id == 0x0085 && n >= 8) {  // BOUNDSHEET8
@@ -240,7 +274,8 @@ XlsRecords::XlsRecords(const QString& path) {
             int nested = 0;  // the substreams of charts inside a sheet
             int records = 0;
             Formula* awaitingText = nullptr;
-            while (r.next()) {
+            for (;;) {
+                if (!r.next()) throw Damaged();  // the sheet's records run past the stream
                 if (++records > 4 * kMaxCells) throw Damaged();
                 const uchar* d = r.data;
                 const int n = r.length;

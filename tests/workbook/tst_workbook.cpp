@@ -215,6 +215,18 @@ class TestWorkbook : public QObject {
             << "“fake.xls”不是可以读取的Excel 97-2003工作簿";
         QTest::newRow("zip that is no workbook") << "other.xlsx" << QByteArray("zip") << "other"
                                                  << "“other.xlsx”不是Excel工作簿";
+        // A cell record whose length is off by a byte puts every record after it out of step; FreeXL would
+        // read on into memory that is not the file's.
+        {
+            QFile f(fixture(QStringLiteral("formulas.xls")));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray xls = f.readAll();
+            const qsizetype at = xls.indexOf(QByteArray("\xFD\x00\x0A\x00", 4), 512);
+            QVERIFY(at > 0);
+            xls[at + 2] = char(0xFF);
+            QTest::newRow("xls record out of step") << "stepped.xls" << xls << "stepped"
+                                                    << "工作簿“stepped.xls”已损坏：工作表“stored”无法读取";
+        }
         QTest::newRow("missing file") << "missing.xls" << QByteArray() << "missing"
                                       << "找不到文件";
         QTest::newRow("xls without the sheet") << "types.xls" << QByteArray() << "Sheet1"
