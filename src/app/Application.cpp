@@ -10,7 +10,6 @@
 #include <exception>
 #include <memory>
 #include <new>
-#include <utility>
 
 namespace app {
 
@@ -32,18 +31,20 @@ class TypedTextGuard : public QObject {
         if (edit->property(kWatched).toBool()) return;
         edit->setProperty(kWatched, true);
         // QLineEdit says textEdited before textChanged; the windows listen to either. Cutting once the
-        // last textChanged listener has run means both signals end on the cut text for everyone.
-        auto edited = std::make_shared<bool>(false);
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [edited] { *edited = true; });
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, edited](const QString& text) {
-            const bool byUser = std::exchange(*edited, false);
-            const qsizetype zero = text.indexOf(QChar(0));
-            if (!byUser || zero < 0) return;  // a text shown from the data stays as it is
-            const QString typed = text.left(zero);
-            const int cursor = std::min(edit->cursorPosition(), int(typed.size()));
-            edit->setText(typed);
+        // last textChanged listener has run means both signals end on the cut text for everyone. Only
+        // the text an edit by the user brought is cut: a text shown from the data stays as it is.
+        auto typed = std::make_shared<QString>();
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [typed](const QString& text) {
+            *typed = text.contains(QChar(0)) ? text : QString();
+        });
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, typed](const QString& text) {
+            if (typed->isEmpty() || text != *typed) return;
+            typed->clear();
+            const QString cut = text.left(text.indexOf(QChar(0)));
+            const int cursor = std::min(edit->cursorPosition(), int(cut.size()));
+            edit->setText(cut);
             edit->setCursorPosition(cursor);
-            emit edit->textEdited(typed);
+            emit edit->textEdited(cut);
         });
     }
 };
