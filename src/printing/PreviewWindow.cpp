@@ -1,5 +1,6 @@
 #include "printing/PreviewWindow.h"
 
+#include "printing/FontMapping.h"
 #include "printing/Render.h"
 #include "ui/Dialogs.h"
 
@@ -119,10 +120,12 @@ void PreviewWindow::setReport(PreparedReport report) {
         backgroundAction_->setChecked(background && background->showInPreview);
     }
     backgroundAction_->setVisible(!backgroundImage_.isNull());
-    noticeLabel_->setText(report_.notices.isEmpty()
-                              ? QString()
-                              : QStringLiteral("提示：") + report_.notices.join(QStringLiteral("；")));
-    noticeLabel_->setVisible(!report_.notices.isEmpty());
+    QStringList notices = report_.notices;
+    if (const QString fonts = unmatchedFontsNotice(unmatchedFonts(report_)); !fonts.isEmpty())
+        notices << fonts;
+    noticeLabel_->setText(notices.isEmpty() ? QString()
+                                            : QStringLiteral("提示：") + notices.join(QStringLiteral("；")));
+    noticeLabel_->setVisible(!notices.isEmpty());
     preview_->updatePreview();
     updatePageLabel();
 }

@@ -4,7 +4,8 @@
 // and search. Every dialog goes through ui::dialogs(). Printing applies the adjustment the report's
 // settings keep for the chosen printer; the preview and the exported PDF show the pages as they are.
 // When the report's template has a background picture of the blank form, "显示底图" (actBackground)
-// shows it under the pages; it is never printed or exported.
+// shows it under the pages; it is never printed or exported. Under the pages (noticeLabel) stand the
+// layout's notices and, once, the template's fonts that this machine has no face for.
 //
 //   printing::PreviewWindow preview(report.prepare(), parent);
 //   preview.setDocumentName("送货单 200911 0001");   // default PDF name and print job name

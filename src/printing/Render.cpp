@@ -1,8 +1,9 @@
 #include "printing/Render.h"
 
+#include "printing/FontMapping.h"
+#include "printing/PdfTextLayer.h"
+
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QHash>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -11,42 +12,22 @@
 namespace printing {
 
 QString installedFontFamily(const QString& name) {
-    static QHash<QString, QString> cache;
-    auto it = cache.constFind(name);
-    if (it != cache.constEnd()) return *it;
-    QString family = name;
-    if (name.isEmpty() || !QFontDatabase::hasFamily(name)) {
-        const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-        const bool sans = name.contains(QStringLiteral("黑")) ||
-                          name.contains(QLatin1String("Hei"), Qt::CaseInsensitive) ||
-                          name.contains(QStringLiteral("雅黑")) ||
-                          name.contains(QLatin1String("Sans"), Qt::CaseInsensitive);
-        QStringList wanted;
-        if (!sans) wanted << QStringLiteral("Noto Serif CJK SC");
-        wanted << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("Noto Sans CJK")
-               << QStringLiteral("Source Han Sans SC") << QStringLiteral("WenQuanYi Micro Hei")
-               << QStringLiteral("Droid Sans Fallback");
-        family.clear();
-        for (const QString& w : wanted)
-            if (QFontDatabase::hasFamily(w)) {
-                family = w;
-                break;
-            }
-        if (family.isEmpty() && !families.isEmpty()) family = families.first();
-        if (family.isEmpty()) family = name;
-    }
-    cache.insert(name, family);
-    return family;
+    return matchTemplateFont(name).families.first();
 }
 
 QFont qfontFor(const ResolvedFont& f) {
-    QFont font(installedFontFamily(f.name));
+    const FontMatch match = matchTemplateFont(f.name);
+    QFont font(match.families.first());
+    font.setFamilies(match.families);
+    font.setStretch(match.stretch);
     font.setPointSizeF(f.pointSize > 0 ? f.pointSize : 10);
     font.setBold(f.bold());
     font.setItalic(f.italic());
     font.setUnderline(f.underline());
     font.setStrikeOut(f.strikeOut());
-    font.setStyleStrategy(QFont::PreferAntialias);
+    // No shaping: the glyphs are then the ones the font's cmap gives, which the PDF's text layer maps back
+    // to characters (see PdfTextLayer.h); Chinese and Latin text look the same without it.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferNoShaping));
     return font;
 }
 
@@ -238,6 +219,18 @@ void setupPrinter(QPrinter& printer, const PreparedReport& report) {
     printer.setFromTo(1, report.pageCount());
 }
 
+// Every text of the pages (all of them when to is 0) with the font it is drawn with.
+static QList<DrawnText> drawnTexts(const PreparedReport& report, int from = 0, int to = 0) {
+    QList<DrawnText> out;
+    const int first = from > 0 ? from - 1 : 0;
+    const int last = to > 0 ? std::min(to, report.pageCount()) - 1 : report.pageCount() - 1;
+    for (int i = first; i <= last; ++i)
+        for (const PreparedItem& it : report.pages[i].items)
+            if (it.kind == PreparedItem::Kind::Text && !it.text.isEmpty())
+                out.append({qfontFor(it.font), it.text});
+    return out;
+}
+
 bool printReport(const PreparedReport& report, QPrinter& printer, QString* error, bool keepPrinterLayout) {
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) from = printer.fromPage(), to = printer.toPage();
@@ -247,6 +240,9 @@ bool printReport(const PreparedReport& report, QPrinter& printer, QString* error
         if (error) *error = QStringLiteral("打印机报告了错误，送货单可能没有打印出来。");
         return false;
     }
+    // Printed into a PDF file: its text layer reads back as printed, as renderPdf's does.
+    if (ok && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return mendPdfTextLayer(printer.outputFileName(), drawnTexts(report, from, to), error);
     return ok;
 }
 
@@ -268,7 +264,7 @@ bool renderPdf(const PreparedReport& report, const QString& path, QString* error
         if (error) *error = QStringLiteral("无法写入 PDF 文件“%1”。").arg(QFileInfo(path).absoluteFilePath());
         return false;
     }
-    return true;
+    return mendPdfTextLayer(path, drawnTexts(report), error);
 }
 
 QImage renderImage(const PreparedPage& page, double dpi) {

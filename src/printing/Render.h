@@ -17,9 +17,11 @@ class QPagedPaintDevice;
 
 namespace printing {
 
-// The installed family that draws a template font: the font itself when installed, otherwise a CJK font
-// (Noto CJK), so that 宋体/黑体/楷体 texts print in Chinese on any machine.
+// The installed family that draws a template font first (FontMapping.h: the font itself when installed,
+// otherwise its metric-compatible or closest face, Noto CJK for the Chinese names).
 QString installedFontFamily(const QString& templateFontName);
+// The font a text item is drawn and measured with: the mapped faces (the Chinese face after a Latin one),
+// the size in points, the style bits; unshaped, so that a PDF's text layer reads back as printed.
 QFont qfontFor(const ResolvedFont& f);
 
 // The page layout of a prepared page: custom paper of its size, its margins, portrait unless landscape.
@@ -59,7 +61,8 @@ bool paintReport(const PreparedReport& report, QPagedPaintDevice& device, int re
 
 // Writes the report as a PDF file, one PDF page per prepared page at the template's paper size. With a
 // printer's name, the pages are drawn as for that printer (the adjustment the report's settings keep for
-// it); without, as they are. The background picture is never drawn.
+// it); without, as they are. The background picture is never drawn. Copying or searching the file's text
+// gives the texts as printed (mendPdfTextLayer); so does printReport onto a PDF-file printer.
 bool renderPdf(const PreparedReport& report, const QString& path, QString* error = nullptr,
                const QString& printerName = {});
 // One page as an image at dpi (white paper).

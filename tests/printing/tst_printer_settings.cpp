@@ -1,6 +1,7 @@
 // Our settings kept with a template: per-printer offsets and the background picture of the blank form,
 // their round trip through the .fr3 file, and where they take effect.
 #include "NoteFixture.h"
+#include "PdfWords.h"
 #include "printing/Calibration.h"
 #include "printing/Fr3.h"
 #include "printing/PreviewWindow.h"
@@ -19,10 +20,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintPreviewWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -68,33 +67,6 @@ TemplateSettings sampleSettings() {
 
 bool near(QPointF a, QPointF b, double eps = 1e-6) {
     return qAbs(a.x() - b.x()) < eps && qAbs(a.y() - b.y()) < eps;
-}
-
-// A word of a PDF page as poppler reads it back: its text and its box in mm from the paper's corner.
-struct PdfWord {
-    QString text;
-    QRectF box;
-};
-
-// The words of a PDF file's first page (pdftotext -bbox of poppler-utils, see scripts/install-deps.sh).
-QList<PdfWord> pdfWords(const QString& path) {
-    const QString tool = QStandardPaths::findExecutable("pdftotext");
-    if (tool.isEmpty()) qFatal("pdftotext (poppler-utils) is needed to read PDF files back");
-    QProcess p;
-    p.start(tool, {"-bbox", "-f", "1", "-l", "1", path, "-"});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
-    QList<PdfWord> words;
-    const double k = 25.4 / 72;
-    for (auto it = word.globalMatch(out); it.hasNext();) {
-        const auto m = it.next();
-        words.append(
-            {m.captured(5), QRectF(QPointF(m.captured(1).toDouble() * k, m.captured(2).toDouble() * k),
-                                   QPointF(m.captured(3).toDouble() * k, m.captured(4).toDouble() * k))});
-    }
-    return words;
 }
 
 // Whether every word of `plain` appears in `moved` with its box where the adjustment puts it: the top

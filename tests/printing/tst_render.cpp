@@ -1,6 +1,9 @@
-// Renderers and the preview: PDF and printer pages keep the template's paper, the preview navigates,
-// searches, exports and prints through the dialog layer.
+// Renderers and the preview: PDF and printer pages keep the template's paper, their text reads back as
+// printed, template fonts print in their metric twins; the preview navigates, searches, exports and
+// prints through the dialog layer.
 #include "NoteFixture.h"
+#include "PdfWords.h"
+#include "printing/FontMapping.h"
 #include "printing/PreviewWindow.h"
 #include "printing/Render.h"
 #include "ui/ScriptedDialogs.h"
@@ -8,6 +11,8 @@
 #include <QAction>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -45,6 +50,53 @@ QList<QSizeF> pdfPageSizes(const QString& path) {
                         (m.captured(4).toDouble() - m.captured(2).toDouble()) * 25.4 / 72);
     }
     return sizes;
+}
+
+// The words of every text laid out on the pages, as a reader would find them (sorted).
+QStringList laidOutWords(const PreparedReport& r) {
+    QStringList words;
+    for (const PreparedPage& page : r.pages)
+        for (const PreparedItem& it : page.items)
+            if (it.kind == PreparedItem::Kind::Text)
+                words << it.text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    words.sort();
+    return words;
+}
+
+QStringList wordTexts(const QList<PdfWord>& words) {
+    QStringList out;
+    for (const PdfWord& w : words) out << w.text;
+    out.sort();
+    return out;
+}
+
+// What differs between two sorted word lists, for a failure message.
+QString difference(const QStringList& expected, const QStringList& actual) {
+    QStringList missing = expected, extra = actual;
+    for (const QString& w : actual) missing.removeOne(w);
+    for (const QString& w : expected) extra.removeOne(w);
+    return QString("missing: %1 | instead: %2").arg(missing.join(' '), extra.join(' '));
+}
+
+// Characters that read back wrongly from Noto CJK with Qt's own text layer: ideographs whose glyph a
+// radical shares, digits after Latin letters, blanks.
+const QString kTricky =
+    QStringLiteral("示例 金额 日期 第 1 页 民用 角码 M1x40 TEL: 0571-88886666 人民币壹仟元整");
+
+// One page with one text item in the given template font.
+PreparedReport onePage(const QString& font, int style = 0, const QString& text = kTricky) {
+    PreparedReport r;
+    PreparedPage page;
+    page.paperSize = QSizeF(210, 145);
+    page.margins = QMarginsF(10, 10, 10, 10);
+    PreparedItem t;
+    t.kind = PreparedItem::Kind::Text;
+    t.rect = QRectF(20, 30, 170, 20);
+    t.text = text;
+    t.font = ResolvedFont{font, 11, style, 0, 134};
+    page.items.append(t);
+    r.pages.append(page);
+    return r;
 }
 
 bool near(const QSizeF& a, const QSizeF& b) {
@@ -114,6 +166,9 @@ class TstRender : public QObject {
         const QList<QSizeF> sizes = pdfPageSizes(dir.filePath("printed.pdf"));
         QCOMPARE(sizes.size(), 1);
         QVERIFY(near(sizes[0], QSizeF(210, 145)));
+        // Printed into a file, the text reads back as printed too (日期, 金额 ...).
+        const QStringList read = wordTexts(pdfWords(dir.filePath("printed.pdf")));
+        QVERIFY2(read == laidOutWords(rep), qPrintable(difference(laidOutWords(rep), read)));
     }
 
     void imageOfAPage() {
@@ -132,6 +187,142 @@ class TstRender : public QObject {
         QVERIFY(QFontDatabase::writingSystems(f).contains(QFontDatabase::SimplifiedChinese));
         QCOMPARE(qfontFor(ResolvedFont{"黑体", 12, 1, 0, 134}).pointSizeF(), 12.0);
         QVERIFY(qfontFor(ResolvedFont{"黑体", 12, 1, 0, 134}).bold());
+    }
+
+    void templateFontsMapToTheirFaces_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("face");     // what draws Latin text
+        QTest::addColumn<QString>("chinese");  // what draws Chinese text
+        QTest::addColumn<bool>("matched");
+        const QString serif = "Noto Serif CJK SC", sans = "Noto Sans CJK SC";
+        const QString arial = "Liberation Sans", times = "Liberation Serif", courier = "Liberation Mono";
+        QTest::newRow("Arial") << QString("Arial") << arial << sans << true;
+        QTest::newRow("any case, blanks") << QString(" arial ") << arial << sans << true;
+        QTest::newRow("Times New Roman") << QString("Times New Roman") << times << serif << true;
+        QTest::newRow("Courier New") << QString("Courier New") << courier << serif << true;
+        QTest::newRow("Tahoma, closest") << QString("Tahoma") << arial << sans << true;
+        QTest::newRow("宋体") << QString("宋体") << serif << serif << true;
+        QTest::newRow("SimSun") << QString("SimSun") << serif << serif << true;
+        QTest::newRow("黑体") << QString("黑体") << sans << sans << true;
+        QTest::newRow("SimHei") << QString("SimHei") << sans << sans << true;
+        QTest::newRow("微软雅黑") << QString("微软雅黑") << sans << sans << true;
+        QTest::newRow("Microsoft YaHei") << QString("Microsoft YaHei") << sans << sans << true;
+        QTest::newRow("楷体, closest") << QString("楷体") << serif << serif << true;
+        QTest::newRow("KaiTi") << QString("KaiTi") << serif << serif << true;
+        QTest::newRow("仿宋, closest") << QString("仿宋") << serif << serif << true;
+        QTest::newRow("FangSong") << QString("FangSong") << serif << serif << true;
+        QTest::newRow("no name: 宋体") << QString() << serif << serif << true;
+        QTest::newRow("unknown") << QString("方正舒体") << serif << serif << false;
+        QTest::newRow("unknown, a Hei by its name") << QString("方正兰亭黑") << sans << sans << false;
+    }
+    void templateFontsMapToTheirFaces() {
+        QFETCH(QString, name);
+        QFETCH(QString, face);
+        QFETCH(QString, chinese);
+        QFETCH(bool, matched);
+        const FontMatch m = matchTemplateFont(name);
+        QCOMPARE(m.families.first(), face);
+        QCOMPARE(m.families.last(), chinese);
+        QCOMPARE(m.matched, matched);
+        // What the painter really gets for the text item.
+        QCOMPARE(QFontInfo(qfontFor(ResolvedFont{name, 10, 0, 0, 134})).family(), face);
+    }
+
+    // Text set in a Windows face keeps its width in the face that stands in for it, so it fits the boxes
+    // the template drew for it. Widths in ems, as the Windows faces have them.
+    void latinFacesKeepTheWindowsWidths_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("ems");
+        const QString digits = "0123456789";
+        // Advance widths of the Windows faces, in units of 2048 to the em.
+        const double arialLetters = 1251 + 1366 + 1139 + 569 + 569 + 1251 + 1366 + 1366 + 569;  // TEL: FAX:
+        QTest::newRow("Arial digits") << QString("Arial") << 0 << digits << 10 * 1139 / 2048.0;
+        QTest::newRow("Arial letters")
+            << QString("Arial") << 0 << QString("TEL: FAX:") << arialLetters / 2048;
+        QTest::newRow("Arial bold") << QString("Arial") << 1 << digits << 10 * 1139 / 2048.0;
+        QTest::newRow("Arial Narrow") << QString("Arial Narrow") << 0 << digits << 10 * 934 / 2048.0;
+        QTest::newRow("Times New Roman") << QString("Times New Roman") << 0 << digits << 10 * 1024 / 2048.0;
+        QTest::newRow("Courier New") << QString("Courier New") << 0 << QString("M1x40 TEL:")
+                                     << 10 * 1229 / 2048.0;
+    }
+    void latinFacesKeepTheWindowsWidths() {
+        QFETCH(QString, name);
+        QFETCH(int, style);
+        QFETCH(QString, text);
+        QFETCH(double, ems);
+        QFont f = qfontFor(ResolvedFont{name, 10, style, 0, 0});
+        f.setPixelSize(2048);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        const double width = QFontMetricsF(f).horizontalAdvance(text) / 2048;
+        QVERIFY2(qAbs(width - ems) < ems * 0.01, qPrintable(QString("%1 em, not %2").arg(width).arg(ems)));
+    }
+
+    // A reader copying or searching the PDF finds the texts printed: no radical in place of an ideograph,
+    // no digit lost after a letter, in every face the templates' fonts map to.
+    void pdfTextReadsBackAsPrinted_data() {
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<int>("style");
+        for (const char* f : {"宋体", "黑体", "楷体", "仿宋", "微软雅黑", "Arial", "Arial Narrow",
+                              "Times New Roman", "Courier New", "Tahoma", "方正舒体"}) {
+            QTest::newRow(f) << QString::fromUtf8(f) << 0;
+            QTest::newRow(qPrintable(QString::fromUtf8(f) + " bold")) << QString::fromUtf8(f) << 1;
+        }
+    }
+    void pdfTextReadsBackAsPrinted() {
+        QFETCH(QString, font);
+        QFETCH(int, style);
+        const PreparedReport r = onePage(font, style);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(renderPdf(r, dir.filePath("t.pdf"), &error), qPrintable(error));
+        const QStringList read = wordTexts(pdfWords(dir.filePath("t.pdf")));
+        QVERIFY2(read == laidOutWords(r), qPrintable(difference(laidOutWords(r), read)));
+    }
+
+    void noteInPdfReadsBackAsPrinted() {
+        Report rep;
+        rep.load(referenceTemplatePath());
+        fillNoteObjects(rep);
+        rep.setText("gsmc", "宁波市示例五金有限公司");
+        rep.setText("gsdz", "人民路 1 号日月大厦");
+        rep.setText("dhcz", "TEL: 0571-88886666 FAX: 0571-88886667");
+        rep.setText("dxje", "人民币壹仟叁佰零伍元伍角");
+        ReportDataset lines = linesDataset(13);
+        const QStringList names = {"示例角码", "金属活页", "民用日光灯"};
+        for (int i = 0; i < lines.rows.size(); ++i) {
+            lines.rows[i]["名称"] = names[i % names.size()];
+            lines.rows[i]["规格型号"] = QString("M%1x40").arg(i + 1);
+        }
+        rep.setDataset(customerDataset());
+        rep.setDataset(lines);
+        const PreparedReport r = rep.prepare();
+        QCOMPARE(r.pageCount(), 2);
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(renderPdf(r, dir.filePath("送货单.pdf"), &error), qPrintable(error));
+        const QStringList read = wordTexts(pdfWords(dir.filePath("送货单.pdf"), 0));
+        QVERIFY2(read == laidOutWords(r), qPrintable(difference(laidOutWords(r), read)));
+        QVERIFY(read.contains("示例角码"));
+        QVERIFY(read.contains("M13x40"));
+        QVERIFY(read.contains("0571-88886666"));
+    }
+
+    void previewNamesFontsWithoutAFaceOnce() {
+        ui::ScriptedDialogs dialogs;
+        PreparedReport r = onePage("方正舒体");
+        r.pages[0].items << onePage("方正舒体").pages[0].items << onePage("Arial").pages[0].items
+                         << onePage("华文彩云").pages[0].items;
+        r.notices << "模板中的脚本没有运行，按模板中保存的属性排版。";
+        PreviewWindow w(r);
+        const QString notice = w.findChild<QLabel*>("noticeLabel")->text();
+        QCOMPARE(notice.count("方正舒体"), 1);
+        QCOMPARE(notice.count("华文彩云"), 1);
+        QVERIFY(!notice.contains("Arial"));
+        QVERIFY(notice.contains("模板中的脚本没有运行"));
+        PreviewWindow plain(note(1));  // the delivered note: nothing to say
+        QVERIFY(plain.findChild<QLabel*>("noticeLabel")->text().isEmpty());
     }
 
     void previewNavigatesSearchesExportsAndPrints() {
