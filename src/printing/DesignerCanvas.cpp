@@ -31,9 +31,9 @@ const double kZoomLevels[] = {0.25, 0.5, 0.75, 1, 1.25, 1.5, 2, 3, 4, 6, 8};
 const QColor kBandLine(90, 90, 160);
 const QColor kSelection(0, 120, 215);
 
-QString bandCaption(const Band& b) {
-    return QStringLiteral("%1 (%2)  高 %3 mm")
-        .arg(b.name, b.elementName(), QString::number(unitsToMm(b.height), 'f', 1));
+QString captionOf(const Band& b) {
+    return QStringLiteral("%1 %2  高 %3 mm")
+        .arg(kindName(b), b.name, QString::number(unitsToMm(b.height), 'f', 1));
 }
 
 // The object as the renderer draws it, with its top-left corner (left, top) at the origin and its text
@@ -144,7 +144,7 @@ class ObjectItem : public QGraphicsItem {
             ((o.kind == ObjectKind::Memo || o.kind == ObjectKind::SysMemo) && o.text.isEmpty());
         if (empty)
             placeholder_ =
-                o.kind == ObjectKind::Unknown ? QStringLiteral("%1 (%2)").arg(o.name, o.raw.name) : o.name;
+                o.kind == ObjectKind::Unknown ? QStringLiteral("%1 %2").arg(kindName(o), o.name) : o.name;
         line_ = o.kind == ObjectKind::Line;
     }
     void setSelected(bool on) {
@@ -190,6 +190,78 @@ class ObjectItem : public QGraphicsItem {
 };
 
 }  // namespace
+
+QString kindName(const Band& band) {
+    switch (band.kind) {
+        case BandKind::ReportTitle:
+            return QStringLiteral("报表标题");
+        case BandKind::PageHeader:
+            return QStringLiteral("页眉");
+        case BandKind::Header:
+            return QStringLiteral("表头");
+        case BandKind::MasterData:
+            return QStringLiteral("主数据");
+        case BandKind::Child:
+            return QStringLiteral("子带");
+        case BandKind::Footer:
+            return QStringLiteral("表尾");
+        case BandKind::ReportSummary:
+            return QStringLiteral("报表合计");
+        case BandKind::PageFooter:
+            return QStringLiteral("页脚");
+        case BandKind::Unknown:
+            break;
+    }
+    // Bands of the vocabulary that are kept in the file but not printed.
+    static const QHash<QString, QString> others = {
+        {QStringLiteral("TfrxGroupHeader"), QStringLiteral("分组头")},
+        {QStringLiteral("TfrxGroupFooter"), QStringLiteral("分组尾")},
+        {QStringLiteral("TfrxDetailData"), QStringLiteral("明细数据")},
+        {QStringLiteral("TfrxSubdetailData"), QStringLiteral("子明细数据")},
+        {QStringLiteral("TfrxColumnHeader"), QStringLiteral("栏头")},
+        {QStringLiteral("TfrxColumnFooter"), QStringLiteral("栏尾")},
+        {QStringLiteral("TfrxOverlay"), QStringLiteral("背景")},
+    };
+    const QString kind = others.value(band.elementName());
+    return kind.isEmpty() ? QStringLiteral("不支持的带区") : QStringLiteral("%1（不打印）").arg(kind);
+}
+
+QString kindName(const ReportObject& object) {
+    switch (object.kind) {
+        case ObjectKind::Memo:
+            return QStringLiteral("文本");
+        case ObjectKind::SysMemo:
+            return QStringLiteral("系统文本");
+        case ObjectKind::Picture:
+            return QStringLiteral("图片");
+        case ObjectKind::Line:
+            return QStringLiteral("线条");
+        case ObjectKind::Shape:
+            if (object.shape == QLatin1String("skRoundRectangle")) return QStringLiteral("圆角矩形");
+            if (object.shape == QLatin1String("skEllipse")) return QStringLiteral("椭圆");
+            if (object.shape == QLatin1String("skRectangle")) return QStringLiteral("矩形");
+            return QStringLiteral("形状");
+        case ObjectKind::Unknown:
+            break;
+    }
+    static const QHash<QString, QString> others = {
+        {QStringLiteral("TfrxBarCodeView"), QStringLiteral("条码")},
+        {QStringLiteral("TfrxRichView"), QStringLiteral("富文本")},
+        {QStringLiteral("TfrxCheckBoxView"), QStringLiteral("复选框")},
+        {QStringLiteral("TfrxChartView"), QStringLiteral("图表")},
+        {QStringLiteral("TfrxCrossView"), QStringLiteral("交叉表")},
+        {QStringLiteral("TfrxDBCrossView"), QStringLiteral("交叉表")},
+        {QStringLiteral("TfrxSubreport"), QStringLiteral("子报表")},
+        {QStringLiteral("TfrxGradientView"), QStringLiteral("渐变")},
+    };
+    const QString kind = others.value(object.elementName());
+    return kind.isEmpty() ? QStringLiteral("不支持的对象") : QStringLiteral("%1（不打印）").arg(kind);
+}
+
+QString DesignerCanvas::bandCaption(const QString& band) const {
+    const Band* b = model_.band(band);
+    return b ? captionOf(*b) : QString();
+}
 
 // --- rulers ----------------------------------------------------------------------------------------
 
@@ -429,7 +501,7 @@ void DesignerCanvas::rebuild() {
     double y = page.topMargin;
     double printed = page.topMargin;  // where the next band prints on the first page
     for (const Placed& p : placed) {
-        scene_->addItem(new CaptionItem(p.band ? bandCaption(*p.band) : QStringLiteral("页面"),
+        scene_->addItem(new CaptionItem(p.band ? captionOf(*p.band) : QStringLiteral("页面"),
                                         QRectF(left, y, width, kBandGap)));
         y += kBandGap;
         BandArea area{p.name, QRectF(left, y, width, p.height), printed};

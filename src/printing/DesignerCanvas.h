@@ -28,6 +28,11 @@ class QRubberBand;
 
 namespace printing {
 
+// What a band or an object is, in the designer's words (页眉, 主数据, 子带, 文本, 线条, 矩形 ...); a kind
+// this program does not print is named as such (不支持的对象).
+QString kindName(const Band& band);
+QString kindName(const ReportObject& object);
+
 class DesignerCanvas : public QGraphicsView {
     Q_OBJECT
   public:
@@ -43,6 +48,8 @@ class DesignerCanvas : public QGraphicsView {
     std::optional<QString> bandAt(QPointF scenePos) const;
     // The object's box in the scene (normalised: lines drawn leftwards or upwards too).
     QRectF objectRect(const QString& name) const;
+    // The caption drawn above a band's area ("页眉 PageHeader1  高 39.0 mm"); empty for no such band.
+    QString bandCaption(const QString& band) const;
     // Scene point -> paper millimetres, for a point in a band's area: the band is taken where it prints
     // first on the first page (page footers at the page's bottom). nullopt outside every band.
     std::optional<QPointF> sceneToPaper(QPointF scenePos) const;

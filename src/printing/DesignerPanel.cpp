@@ -1,5 +1,7 @@
 #include "printing/DesignerPanel.h"
 
+#include "printing/DesignerCanvas.h"
+#include "printing/FontMapping.h"
 #include "printing/SampleData.h"
 #include "ui/Dialogs.h"
 
@@ -208,7 +210,9 @@ void DesignerPanel::buildObjectBox() {
     fontCombo_->setObjectName("fontCombo");
     fontCombo_->setEditable(true);
     fontCombo_->setInsertPolicy(QComboBox::NoInsert);
-    QStringList families{"宋体", "黑体", "楷体", "仿宋", "微软雅黑", "Arial"};
+    // The Windows names templates use first (FontMapping.h says what prints them here).
+    QStringList families{"宋体", "黑体", "楷体", "仿宋", "微软雅黑"};
+    families += QStringList{"Arial", "Arial Narrow", "Times New Roman", "Courier New", "Tahoma"};
     for (const QString& f : QFontDatabase::families())
         if (!families.contains(f) && !QFontDatabase::isPrivateFamily(f)) families << f;
     fontCombo_->addItems(families);
@@ -462,7 +466,7 @@ void DesignerPanel::loadObjects() {
         return nullptr;
     };
 
-    title_->setText(single ? QStringLiteral("对象 %1（%2）").arg(first->name, first->elementName())
+    title_->setText(single ? QStringLiteral("%1 %2").arg(kindName(*first), first->name)
                            : QStringLiteral("%1 个对象").arg(objects_.size()));
 
     nameEdit_->setText(single ? first->name : QString());
@@ -492,6 +496,9 @@ void DesignerPanel::loadObjects() {
     const ReportObject* memo = firstWith(isMemo);
     const ResolvedFont f = memo ? model_.font(memo->name) : ResolvedFont{};
     fontCombo_->setCurrentText(f.name);
+    fontCombo_->setToolTip(memo ? QStringLiteral("本机用“%1”显示和打印")
+                                      .arg(matchTemplateFont(f.name).families.join(QStringLiteral("”和“")))
+                                : QString());
     fontSizeSpin_->setValue(f.pointSize);
     boldCheck_->setChecked(f.bold());
     italicCheck_->setChecked(f.italic());
@@ -524,7 +531,7 @@ void DesignerPanel::loadObjects() {
 
 void DesignerPanel::loadBand() {
     const Band* b = model_.band(band_);
-    title_->setText(QStringLiteral("带区 %1（%2）").arg(b->name, b->elementName()));
+    title_->setText(QStringLiteral("带区：%1 %2").arg(kindName(*b), b->name));
     bandNameEdit_->setText(b->name);
     bandHeightSpin_->setValue(unitsToMm(b->height));
     bandHeightSpin_->setEnabled(b->kind != BandKind::Unknown);

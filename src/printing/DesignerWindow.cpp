@@ -2,6 +2,7 @@
 
 #include "printing/DesignerCanvas.h"
 #include "printing/DesignerPanel.h"
+#include "printing/FontMapping.h"
 #include "printing/PreviewWindow.h"
 #include "printing/PrinterAdjustmentsDialog.h"
 #include "printing/SampleData.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +32,9 @@ namespace printing {
 namespace {
 
 const double kZooms[] = {0.25, 0.5, 0.75, 1, 1.25, 1.5, 2, 3, 4, 6, 8};
+const QSize kUsualSize(1180, 760);
+// What a window manager adds around the window: borders and the title bar.
+const QSize kFrameAllowance(16, 40);
 const QString kImageFilter =
     QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff);;所有文件 (*)");
 
@@ -96,10 +101,12 @@ DesignerWindow::DesignerWindow(const QString& templatePath, QWidget* parent) : Q
     connect(toolBar_, &QToolBar::actionTriggered, panel_, &DesignerPanel::commitEdits);
     statusLabel_ = new QLabel(this);
     statusLabel_->setObjectName("statusLabel");
+    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long hint never widens
     auto* positionLabel = new QLabel(this);
     positionLabel->setObjectName("positionLabel");
     connect(canvas_, &DesignerCanvas::pointerMoved, positionLabel, &QLabel::setText);
     connect(canvas_, &DesignerCanvas::pickCancelled, statusLabel_, &QLabel::clear);
+    if (loaded_) statusLabel_->setText(unmatchedFontsNotice(unmatchedFonts(model_.tpl())));
 
     auto* status = new QHBoxLayout;
     status->addWidget(statusLabel_, 1);
@@ -112,7 +119,10 @@ DesignerWindow::DesignerWindow(const QString& templatePath, QWidget* parent) : Q
     layout->addWidget(toolBar_);
     layout->addLayout(middle, 1);
     layout->addLayout(status);
-    resize(1180, 760);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        fitInto(screen->availableGeometry());
+    else
+        resize(kUsualSize);
 
     showPreview = [this](const PreparedReport& pages) {
         PreviewWindow w(pages, this);
@@ -242,6 +252,16 @@ void DesignerWindow::refresh() {
     panel_->showSelection();
     updateTitle();
     updateActions();
+}
+
+void DesignerWindow::fitInto(const QRect& available) {
+    const QSize room = available.size() - kFrameAllowance;
+    const QSize size = kUsualSize.boundedTo(room).expandedTo(minimumSizeHint());
+    resize(size);
+    // move() places the frame's corner: the frame is what is centred.
+    const QSize framed = size + kFrameAllowance;
+    move(available.left() + std::max(0, (available.width() - framed.width()) / 2),
+         available.top() + std::max(0, (available.height() - framed.height()) / 2));
 }
 
 // --- adding --------------------------------------------------------------------------------------------

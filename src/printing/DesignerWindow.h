@@ -81,6 +81,12 @@ class DesignerWindow : public QDialog {
     // An edit was made or the selection changed: redraw, refill the panel, update the actions.
     void refresh();
 
+    // Sizes and places the window inside `available` (a screen's free area; room is left for the
+    // window's frame and title bar): its usual size where it fits, smaller on a small screen such as
+    // 1366 x 768, never below what its tool bar, drawing area and panel need. Done for the window's
+    // screen when it is made.
+    void fitInto(const QRect& available);
+
   private:
     void buildToolBar();
     QAction* addAction(const char* name, const QString& text, const QString& tip = {});

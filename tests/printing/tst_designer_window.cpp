@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 #include <memory>
 
@@ -530,6 +532,172 @@ class TstDesignerWindow : public QObject {
         trigger("actReferencePoints");
         QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(p1));  // unscripted input: cancelled
         QCOMPARE(model().settings().background->paperPoint1, QPointF(25, 18));
+    }
+
+    void bandsAndObjectsShowTheirKindInChinese() {
+        // The delivered note's bands, as captioned above their areas.
+        const QList<std::pair<QString, QString>> bands = {
+            {"PageHeader1", "页眉"}, {"MasterData1", "主数据"}, {"Child1", "子带"}, {"PageFooter1", "页脚"}};
+        for (const auto& [band, kind] : bands) {
+            const QString caption = canvas().bandCaption(band);
+            QVERIFY2(caption.startsWith(kind + " " + band + "  高 "), qPrintable(caption));
+        }
+        auto* title = w().findChild<QLabel*>("panelTitle");
+        QVERIFY(title);
+        click("khmc");
+        QCOMPARE(title->text(), QString("文本 khmc"));
+        click("gsbz");
+        QCOMPARE(title->text(), QString("图片 gsbz"));
+        trigger("actLine");
+        QVERIFY2(title->text().startsWith("线条 "), qPrintable(title->text()));
+        trigger("actRect");
+        QVERIFY2(title->text().startsWith("矩形 "), qPrintable(title->text()));
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBand("PageFooter1", QPointF(150, 12))));
+        QCOMPARE(title->text(), QString("带区：页脚 PageFooter1"));
+    }
+
+    void kindNames_data() {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << "TfrxMemoView"
+                              << ""
+                              << "文本";
+        QTest::newRow("system text") << "TfrxSysMemoView"
+                                     << ""
+                                     << "系统文本";
+        QTest::newRow("line") << "TfrxLineView"
+                              << ""
+                              << "线条";
+        QTest::newRow("picture") << "TfrxPictureView"
+                                 << ""
+                                 << "图片";
+        QTest::newRow("rectangle") << "TfrxShapeView"
+                                   << "skRectangle"
+                                   << "矩形";
+        QTest::newRow("rounded") << "TfrxShapeView"
+                                 << "skRoundRectangle"
+                                 << "圆角矩形";
+        QTest::newRow("ellipse") << "TfrxShapeView"
+                                 << "skEllipse"
+                                 << "椭圆";
+        QTest::newRow("bar code, kept, not printed") << "TfrxBarCodeView"
+                                                     << ""
+                                                     << "条码（不打印）";
+        QTest::newRow("unheard of") << "TfrxSomethingView"
+                                    << ""
+                                    << "不支持的对象";
+        QTest::newRow("report title") << "TfrxReportTitle"
+                                      << ""
+                                      << "报表标题";
+        QTest::newRow("page header") << "TfrxPageHeader"
+                                     << ""
+                                     << "页眉";
+        QTest::newRow("header") << "TfrxHeader"
+                                << ""
+                                << "表头";
+        QTest::newRow("master data") << "TfrxMasterData"
+                                     << ""
+                                     << "主数据";
+        QTest::newRow("child") << "TfrxChild"
+                               << ""
+                               << "子带";
+        QTest::newRow("footer") << "TfrxFooter"
+                                << ""
+                                << "表尾";
+        QTest::newRow("summary") << "TfrxReportSummary"
+                                 << ""
+                                 << "报表合计";
+        QTest::newRow("page footer") << "TfrxPageFooter"
+                                     << ""
+                                     << "页脚";
+        QTest::newRow("group header, kept") << "TfrxGroupHeader"
+                                            << ""
+                                            << "分组头（不打印）";
+        QTest::newRow("unheard-of band") << "TfrxSomethingBand"
+                                         << ""
+                                         << "不支持的带区";
+    }
+    void kindNames() {
+        QFETCH(QString, element);
+        QFETCH(QString, shape);
+        QFETCH(QString, kind);
+        // The kind as read from a file: one object or band of that element in an otherwise plain page.
+        const bool band = !element.endsWith("View");
+        const QString xml =
+            band ? QString("<%1 Name=\"X1\" Height=\"20\"/>").arg(element)
+                 : QString(
+                       "<TfrxPageHeader Name=\"B\" Height=\"40\"><%1 Name=\"X1\" Width=\"40\" "
+                       "Height=\"20\"%2/>"
+                       "</TfrxPageHeader>")
+                       .arg(element, shape.isEmpty() ? QString() : QString(" Shape=\"%1\"").arg(shape));
+        QFile f(path_);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(
+            QString("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage Name=\"Page1\">%1"
+                    "</TfrxReportPage></TfrxReport>")
+                .arg(xml)
+                .toUtf8());
+        f.close();
+        DesignerModel m;
+        QString error;
+        QVERIFY2(m.load(path_, &error), qPrintable(error));
+        QCOMPARE(m.tpl().pages.size(), 1);
+        QCOMPARE(m.tpl().pages[0].bands.size(), 1);
+        const Band& b = m.tpl().pages[0].bands[0];
+        if (band) {
+            QCOMPARE(kindName(b), kind);
+        } else {
+            QCOMPARE(b.objects.size(), 1);
+            QCOMPARE(kindName(b.objects[0]), kind);
+        }
+    }
+
+    void fitsA1366x768Screen() {
+        // What a 1366 x 768 screen leaves with a task bar of 40 pixels.
+        const QRect available(0, 0, 1366, 728);
+        w().fitInto(available);
+        QApplication::processEvents();
+        // Frame and title bar included, the window lies on the screen, and its layout needs no more.
+        const QSize frame(16, 40);
+        QVERIFY2(
+            available.contains(QRect(w().pos(), w().size() + frame)),
+            qPrintable(
+                QString("%1 x %2 at %3, %4").arg(w().width()).arg(w().height()).arg(w().x()).arg(w().y())));
+        const QSize least = w().minimumSizeHint();
+        QVERIFY2(least.width() <= w().width() && least.height() <= w().height(),
+                 qPrintable(QString("needs %1 x %2").arg(least.width()).arg(least.height())));
+        for (QWidget* child : w().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                QVERIFY2(w().rect().contains(child->geometry()), qPrintable(child->objectName()));
+        // Every tool button shows: none is pushed into an overflow menu.
+        auto* bar = w().findChild<QToolBar*>("designToolBar");
+        QVERIFY(bar);
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator())
+                QVERIFY2(bar->widgetForAction(a) && bar->widgetForAction(a)->isVisible() &&
+                             bar->rect().contains(bar->widgetForAction(a)->geometry()),
+                         qPrintable(a->text()));
+    }
+
+    void fontsWithoutAFaceAreNamedOnceOnLoading() {
+        QFile f(path_);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(f.readAll());
+        f.close();
+        // Three objects in a face no machine here has, two in Arial (printed in its metric twin).
+        for (const char* font : {"方正舒体", "方正舒体", "Arial", "方正舒体", "Arial"})
+            xml.replace(xml.indexOf("Font.Name=\"宋体\""), QString("Font.Name=\"宋体\"").size(),
+                        QString("Font.Name=\"%1\"").arg(QString::fromUtf8(font)));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xml.toUtf8());
+        f.close();
+        DesignerWindow again(path_);
+        QVERIFY(again.isLoaded());
+        const QString notice = again.findChild<QLabel*>("statusLabel")->text();
+        QCOMPARE(notice.count("方正舒体"), 1);
+        QVERIFY(!notice.contains("Arial"));
+        QVERIFY(!w().findChild<QLabel*>("statusLabel")->text().contains("字体"));  // the delivered note: none
     }
 
     void printerAdjustmentsAreKeptWithTheTemplate() {
