@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -743,6 +744,27 @@ GridFooter::GridFooter(DataGrid::Impl* impl, QWidget* parent) : QWidget(parent),
     setObjectName(QStringLiteral("footer"));
 }
 
+namespace {
+constexpr int kFooterPadLeft = 3, kFooterPadRight = 4;  // inside a footer cell, around its text
+constexpr double kFooterSmallest = 0.75;                // of the footer's font size
+}  // namespace
+
+GridFooter::Fit GridFooter::fit(const QString& text, int room) const {
+    QFont f = font();
+    f.setBold(true);
+    // Sizes in points where the font has them, else in pixels; half-point (one-pixel) steps.
+    const bool points = f.pointSizeF() > 0;
+    const double full = points ? f.pointSizeF() : f.pixelSize();
+    const double step = points ? 0.5 : 1;
+    auto width = [&](double size) {
+        points ? f.setPointSizeF(size) : f.setPixelSize(int(size));
+        return QFontMetricsF(f, this).horizontalAdvance(text);
+    };
+    for (double size = full; size >= full * kFooterSmallest - 1e-9; size -= step)
+        if (width(size) <= room) return {f, true, 0};
+    return {f, false, int(std::ceil(width(full * kFooterSmallest)))};
+}
+
 void GridFooter::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
@@ -750,9 +772,6 @@ void GridFooter::paintEvent(QPaintEvent*) {
     QHeaderView* header = view->horizontalHeader();
     const int offset = view->viewport()->mapTo(impl_->q, QPoint(0, 0)).x() - x();
     const int right = offset + view->viewport()->width();
-    QFont bold = font();
-    bold.setBold(true);
-    p.setFont(bold);
     p.setClipRect(QRect(offset, 0, right - offset, height()));
     for (int c = 0; c < impl_->cols().size(); ++c) {
         if (header->isSectionHidden(c)) continue;
@@ -763,11 +782,23 @@ void GridFooter::paintEvent(QPaintEvent*) {
         if (text.isEmpty()) continue;
         p.setPen(impl_->cols()[c].footerColor.isValid() ? impl_->cols()[c].footerColor
                                                         : palette().color(QPalette::Text));
-        // A sum wider than its column keeps its leading digits: cutting them would show a wrong number.
-        const QRect inner = cell.adjusted(3, 0, -4, 0);
-        const bool fits = p.fontMetrics().horizontalAdvance(text) <= inner.width();
-        p.drawText(inner, (fits ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
+        const QRect inner = cell.adjusted(kFooterPadLeft, 0, -kFooterPadRight, 0);
+        const Fit f = fit(text, inner.width());
+        p.setFont(f.font);
+        // Until the column is wider, a sum keeps its leading digits: cutting them would show a wrong number.
+        p.drawText(inner, (f.fits ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
+        if (!f.fits) widen_.insert(c, f.needed + kFooterPadLeft + kFooterPadRight + 2);  // a pixel to spare
     }
+    // Not while painting: the header's new geometry repaints the footer.
+    if (!widen_.isEmpty()) QTimer::singleShot(0, this, [this] { widenColumns(); });
+}
+
+void GridFooter::widenColumns() {
+    QHeaderView* header = impl_->q->view()->horizontalHeader();
+    const QHash<int, int> widen = std::exchange(widen_, {});
+    for (auto it = widen.constBegin(); it != widen.constEnd(); ++it)
+        if (it.key() < header->count() && header->sectionSize(it.key()) < it.value())
+            header->resizeSection(it.key(), it.value());
 }
 
 // ------------------------------------------------------------------------------------------------------

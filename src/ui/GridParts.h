@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class QComboBox;
@@ -68,15 +69,29 @@ class GridDelegate : public QStyledItemDelegate {
     DataGrid::Impl* impl_;
 };
 
+// The footer row. A text never loses a digit: one wider than its cell is drawn smaller, down to three
+// quarters of the footer's font, and where even that is too wide the column is widened to hold it.
 class GridFooter : public QWidget {
   public:
     GridFooter(DataGrid::Impl* impl, QWidget* parent);
+
+    // The font a text is drawn with in a cell `room` pixels wide (inside the cell's padding), and
+    // whether it fits there; when it does not, `needed` is the room the text takes at the smallest size.
+    struct Fit {
+        QFont font;
+        bool fits = true;
+        int needed = 0;
+    };
+    Fit fit(const QString& text, int room) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void widenColumns();
+
     DataGrid::Impl* impl_;
+    QHash<int, int> widen_;  // column -> the width it needs, applied after the paint
 };
 
 class FindDialog : public QDialog {

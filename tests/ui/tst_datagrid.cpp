@@ -5,6 +5,7 @@
 #include "ui/DataGrid.h"
 #include "ui/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
+#include <algorithm>
 
 using ui::DataGrid;
 using ui::GridColumn;
@@ -105,6 +107,8 @@ struct Fixture {
 
 class TstDataGrid : public QObject {
     Q_OBJECT
+
+    static constexpr int kRoomy = -1, kBetween = -2;  // footer column widths worked out from the text
 
   private slots:
     void columnsTitlesAndVisibility() {
@@ -339,6 +343,73 @@ class TstDataGrid : public QObject {
         QCOMPARE(f.grid.footerText("数量"), QStringLiteral("1.0000"));
         QCOMPARE(f.grid.footerText("金额"), QStringLiteral("0.0000"));  // null: the grid's own sum
         QCOMPARE(f.grid.footerText("单位"), QStringLiteral("合计："));
+    }
+
+    // A sum wider than its column is drawn smaller, and where that is not enough the column widens:
+    // every digit shows ("4802038.291(" was a cut-off sum).
+    void footerSumsShowEveryDigit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");  // pixels, or kRoomy, or kBetween (the text fits only drawn smaller)
+        QTest::addColumn<bool>("widened");
+        QTest::newRow("fits") << QString("1000.0000") << kRoomy << false;
+        QTest::newRow("fits when drawn smaller") << QString("4802038.2910") << kBetween << false;
+        QTest::newRow("too wide even then") << QString("4802038.2910") << 40 << true;
+        QTest::newRow("negative, too wide") << QString("-1234567.8900") << 30 << true;
+        QTest::newRow("static text") << QString("合计金额：") << 20 << true;
+    }
+    void footerSumsShowEveryDigit() {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(bool, widened);
+        Fixture f;
+        // Only the amount's footer says anything: all red ink in the footer is its text.
+        f.grid.setFooterProvider([&](const QString& field) { return field == "金额" ? text : QString(""); });
+        QVERIFY(f.show());
+        auto* footer = f.grid.findChild<QWidget*>("footer");
+        QVERIFY(footer);
+        QFont bold = footer->font();
+        bold.setBold(true);
+        QFont smallest = bold;
+        smallest.setPointSizeF(bold.pointSizeF() * 0.75);
+        const double full = QFontMetricsF(bold, footer).horizontalAdvance(text);
+        const double small = QFontMetricsF(smallest, footer).horizontalAdvance(text);
+        const int padLeft = 3, padding = padLeft + 4;  // inside a footer cell
+        const int given = width == kRoomy     ? int(full) + padding + 20
+                          : width == kBetween ? int((full + small) / 2) + padding
+                                              : width;
+        QHeaderView* header = f.view()->horizontalHeader();
+        const int c = f.col("金额");
+        header->resizeSection(c, given);
+        const int set = header->sectionSize(c);  // no narrower than the header's least section
+        if (widened)
+            QTRY_VERIFY(header->sectionSize(c) > set);
+        else
+            QTest::qWait(20);  // a widening would come in the next turn of the event loop
+        QCOMPARE(header->sectionSize(c) > set, widened);
+        QApplication::processEvents();
+
+        // The text's ink lies inside its cell, as wide as the text drawn at the smallest size at least.
+        const QImage image = footer->grab().toImage();
+        const int offset = f.view()->viewport()->mapTo(&f.grid, QPoint(0, 0)).x() - footer->x();
+        const int left = offset + header->sectionViewportPosition(c),
+                  right = left + header->sectionSize(c) - 1;
+        int inkLeft = image.width(), inkRight = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (px.red() > px.green() + 60 && px.red() > px.blue() + 60) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+            }
+        QVERIFY2(inkRight >= 0, "no text drawn");
+        // Right-aligned with room to its left: a text that runs out of its cell starts at the padding.
+        QVERIFY2(
+            inkLeft > left + padLeft && inkRight < right && inkRight < offset + f.view()->viewport()->width(),
+            qPrintable(
+                QString("ink %1..%2 in the cell %3..%4").arg(inkLeft).arg(inkRight).arg(left).arg(right)));
+        QVERIFY2(inkRight - inkLeft + 1 >= QFontMetrics(smallest, footer).tightBoundingRect(text).width() - 2,
+                 qPrintable(QString("ink %1 px wide").arg(inkRight - inkLeft + 1)));
     }
 
     void backgrounds() {
