@@ -34,8 +34,7 @@ struct EntryTab : Program {
                 "sp",
                 {{"商品编号", code}, {"名称", QStringLiteral("货品") + code}, {"售价", 2.5}, {"库存", 100}});
         QVERIFY(start());
-        form().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form()));
+        QVERIFY(activateMainWindow());
     }
     void listRow(const QString& customer, const char* code) {
         t.insert("cust_sp", {{"客户名称", customer},

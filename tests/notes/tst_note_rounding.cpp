@@ -87,8 +87,7 @@ void TestNoteRounding::oneAmountEverywhere() {
     QVERIFY(p.start());
     app::TForm1& form = p.form();
     form.pgc()->setCurrentIndex(1);
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(p.activateMainWindow());
     auto* list = form.findChild<notes::NoteListController*>();
     const auto settle = [list] {
         QCoreApplication::processEvents();

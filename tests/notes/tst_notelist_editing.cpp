@@ -62,8 +62,7 @@ struct Program : apptest::Program {
 
         QVERIFY(start());
         form().pgc()->setCurrentIndex(1);
-        QApplication::setActiveWindow(&form());
-        QVERIFY(QTest::qWaitForWindowActive(&form()));
+        QVERIFY(activateMainWindow());
         settle();
         QCOMPARE(hub().shdTqry->text(QStringLiteral("送货单号")), kN1);
         d.clear();

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -79,6 +80,27 @@ struct Program {
         form();
         login = loginAs(user);
         return program->start();
+    }
+
+    // Makes the main window the active one and keeps it so: on a loaded machine the platform may tell
+    // of the closed login window's activation only after the main window was shown, and keys typed
+    // meanwhile would go to the login window. True once the main window stayed active for a moment.
+    bool activateMainWindow() {
+        QElapsedTimer clock;
+        clock.start();
+        int steady = 0;
+        while (steady < 5 && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            if (QApplication::activeWindow() == &form()) {
+                ++steady;
+            } else {
+                steady = 0;
+                form().activateWindow();
+                QApplication::setActiveWindow(&form());
+            }
+            QTest::qWait(10);
+        }
+        return steady >= 5;
     }
 };
 
