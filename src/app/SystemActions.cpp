@@ -1,5 +1,6 @@
 #include "app/SystemActions.h"
 
+#include "app/HelpWindow.h"
 #include "ui/Dialogs.h"
 
 #include <QDir>
@@ -15,8 +16,13 @@ void openHelpDocument() {
         ui::dialogs().warn(QStringLiteral("找不到帮助文档“%1”。").arg(QDir::toNativeSeparators(path)));
         return;
     }
-    if (!ui::dialogs().openUrl(QUrl::fromLocalFile(path)))
-        ui::dialogs().warn(QStringLiteral("没有可以打开帮助文档“%1”的程序。").arg(kHelpDocument));
+    // openUrl succeeds as soon as the desktop's opener starts, even when nothing opens .doc files: ask
+    // first whether there is an application for them.
+    if (!ui::dialogs().defaultApplicationFor(kHelpDocumentType).isEmpty() &&
+        ui::dialogs().openUrl(QUrl::fromLocalFile(path)))
+        return;
+    QString error;
+    if (!HelpWindow::showDocument(path, &error)) ui::dialogs().warn(error);
 }
 
 QStringList calculatorCandidates() {

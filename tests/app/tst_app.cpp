@@ -1,6 +1,7 @@
 #include "ProgramFixture.h"
 #include "TestDatabase.h"
 #include "app/Application.h"
+#include "app/HelpWindow.h"
 #include "app/Language.h"
 #include "app/SystemActions.h"
 #include "app/TForm1.h"
@@ -18,7 +19,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -44,7 +47,10 @@ class TestApp : public QObject {
     void layoutOfTheMainWindow();
     void headerAndWordsFollowTheCustomer();
     void calculatorIsTheFirstFound();
-    void helpDocumentFromTheCurrentDirectory();
+    void helpDocument_data();
+    void helpDocument();
+    void helpFromTheSystemMenuInTheProgramsOwnWindow();
+    void helpWindowFollowsLinks();
     void qtsOwnDialogsSpeakChinese();  // last: it sets the program's locale
 };
 
@@ -361,25 +367,118 @@ void TestApp::calculatorIsTheFirstFound() {
     QVERIFY(d.lastMessage().contains(QStringLiteral("没有找到计算器")));
 }
 
-void TestApp::helpDocumentFromTheCurrentDirectory() {
-    const QString saved = QDir::currentPath();
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    ScriptedDialogs d;
-    app::openHelpDocument();
-    QCOMPARE(d.messages().size(), 1);  // no document here: said so, nothing opened
-    QVERIFY(d.lastMessage().contains(app::kHelpDocument));
+namespace {
 
-    QFile doc(dir.filePath(app::kHelpDocument));
-    QVERIFY(doc.open(QIODevice::WriteOnly));
-    doc.close();
-    d.clear();
-    d.answerOpenUrl(true);
+// The current directory set to a fresh folder holding the help document as `kind` says: "delivered"
+// (ours: HTML under the .doc name), "word" (a real Word file's first bytes) or "none".
+struct HelpFolder {
+    QTemporaryDir dir;
+    QString saved = QDir::currentPath();
+    explicit HelpFolder(const QString& kind) {
+        QDir::setCurrent(dir.path());
+        const QString path = dir.filePath(app::kHelpDocument);
+        if (kind == QLatin1String("delivered"))
+            QFile::copy(QStringLiteral(TRFP_SOURCE_DIR "/docs/") + app::kHelpDocument, path);
+        if (kind == QLatin1String("word")) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'));
+        }
+    }
+    ~HelpFolder() {
+        if (app::HelpWindow* w = app::HelpWindow::current()) delete w;
+        QDir::setCurrent(saved);
+    }
+    QString document() const { return dir.filePath(app::kHelpDocument); }
+};
+
+}  // namespace
+
+void TestApp::helpDocument_data() {
+    QTest::addColumn<QString>("document");     // see HelpFolder
+    QTest::addColumn<QString>("application");  // the desktop's application for .doc ("": none)
+    QTest::addColumn<bool>("starts");          // whether handing the file over works
+    QTest::addColumn<QString>("shown");        // "desktop", "window", or the start of the message
+    const QString writer = QStringLiteral("libreoffice-writer.desktop");
+    QTest::newRow("no document") << QString("none") << writer << true << QString("找不到帮助文档");
+    QTest::newRow("the desktop opens .doc") << QString("delivered") << writer << true << QString("desktop");
+    QTest::newRow("nothing opens .doc") << QString("delivered") << QString() << false << QString("window");
+    QTest::newRow("the application fails") << QString("delivered") << writer << false << QString("window");
+    QTest::newRow("a Word file, nothing opens it")
+        << QString("word") << QString() << false << QString("没有可以打开帮助文档");
+}
+
+void TestApp::helpDocument() {
+    QFETCH(QString, document);
+    QFETCH(QString, application);
+    QFETCH(bool, starts);
+    QFETCH(QString, shown);
+    HelpFolder folder(document);
+    ScriptedDialogs d;
+    d.answerDefaultApplication(application).answerOpenUrl(starts);
     app::openHelpDocument();
+    app::HelpWindow* w = app::HelpWindow::current();
+    if (shown == QLatin1String("desktop")) {
+        QVERIFY(!w);
+        QCOMPARE(d.asked.size(), size_t(2));
+        QCOMPARE(d.asked[0].kind, QStringLiteral("defaultApplication"));
+        QCOMPARE(d.asked[0].text, app::kHelpDocumentType);
+        QCOMPARE(d.asked[1].kind, QStringLiteral("openUrl"));
+        QCOMPARE(QUrl(d.asked[1].text).toLocalFile(), QFileInfo(folder.document()).absoluteFilePath());
+    } else if (shown == QLatin1String("window")) {
+        QVERIFY(d.messages().isEmpty());
+        QVERIFY(w && w->isVisible());
+        QVERIFY(!w->isModal());
+        QCOMPARE(w->windowTitle(), QStringLiteral("帮助 - Tarvel送货单打印管理软件 使用说明"));
+        const QString text = w->browser()->toPlainText();
+        QVERIFY(text.contains(QStringLiteral("Tarvel送货单打印管理软件 V1.9 专业版 使用说明")));
+        QVERIFY(!text.contains(QStringLiteral("<h1>")));  // read as HTML, not shown as its source
+        // Asked again: the same window, to the front.
+        app::openHelpDocument();
+        QCOMPARE(app::HelpWindow::current(), w);
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("closeBtn")), Qt::LeftButton);
+        QTRY_VERIFY(!app::HelpWindow::current());
+    } else {
+        QVERIFY(!w);
+        QCOMPARE(d.messages().size(), 1);
+        QVERIFY2(d.lastMessage().startsWith(shown), qPrintable(d.lastMessage()));
+        QVERIFY(d.lastMessage().contains(app::kHelpDocument));
+    }
+}
+
+void TestApp::helpFromTheSystemMenuInTheProgramsOwnWindow() {
+    Program p;
+    QVERIFY(p.start());
+    HelpFolder folder(QStringLiteral("delivered"));
+    p.d.answerPopup(QStringLiteral("帮助"));  // and the desktop has nothing for .doc (unscripted)
+    QTest::mouseClick(child<QPushButton>(&p.form(), QStringLiteral("xtBtn")), Qt::LeftButton);
+    app::HelpWindow* w = app::HelpWindow::current();
+    QVERIFY(w && w->isVisible());
+    QVERIFY(w->browser()->toPlainText().contains(QStringLiteral("使用说明")));
+    QVERIFY(p.d.messages().isEmpty());
+}
+
+void TestApp::helpWindowFollowsLinks() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("help.doc"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(
+        "<html><body><a href=\"#later\">on</a><p style=\"margin-top:3000px\"><a name=\"later\">later</a></p>"
+        "<a href=\"https://example.com/more\">more</a></body></html>");
+    f.close();
+    ScriptedDialogs d;
+    app::HelpWindow w;
+    QVERIFY(w.load(path));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    emit w.browser()->anchorClicked(QUrl(QStringLiteral("#later")));  // within the document
+    QVERIFY(d.asked.empty());
+    QVERIFY(w.browser()->verticalScrollBar()->value() > 0);
+    emit w.browser()->anchorClicked(QUrl(QStringLiteral("https://example.com/more")));  // to the desktop
     QCOMPARE(d.asked.size(), size_t(1));
-    QCOMPARE(d.asked.front().kind, QStringLiteral("openUrl"));
-    QCOMPARE(QUrl(d.asked.front().text).toLocalFile(), QFileInfo(doc).absoluteFilePath());
-    QDir::setCurrent(saved);
+    QCOMPARE(d.asked[0].kind, QStringLiteral("openUrl"));
+    QCOMPARE(d.asked[0].text, QStringLiteral("https://example.com/more"));
 }
 
 // Qt's own dialogs (files, printing, page setup, message buttons) and the calendar of the date pickers
