@@ -48,7 +48,11 @@ struct FaceUse {
 // For each character of each text, the face that drew it and the glyph, as QPainter lays the text out.
 void collect(const QList<DrawnText>& drawn, QHash<QByteArray, FaceUse>& faces) {
     QHash<QString, QByteArray> nameOf;  // family + style -> PostScript name
+    QSet<QString> done;                 // a note repeats its texts on every page
     for (const DrawnText& d : drawn) {
+        const QString key = d.first.key() + QChar(0x1F) + d.second;
+        if (done.contains(key)) continue;
+        done.insert(key);
         QString text = d.second;
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
         if (text.trimmed().isEmpty()) continue;
