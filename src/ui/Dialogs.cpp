@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -101,8 +103,42 @@ bool RealDialogs::print(QPrinter* printer) {
     return d.exec() == QDialog::Accepted;
 }
 
+void showPaperOf(QPageSetupDialog& dialog, const QPageLayout& layout) {
+    if (layout.pageSize().id() != QPageSize::Custom) return;
+    // Qt's page setup lists only standard sizes and falls back to its first one for any other: the
+    // note's own paper (210×145 mm, 241×140 mm ...) is put in as its custom size.
+    auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+    auto* width = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("pageWidth"));
+    auto* height = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("pageHeight"));
+    auto* units = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo"));
+    if (!sizes || !width || !height) return;
+    if (units) {
+        const int mm = units->findData(QVariant::fromValue(QPageLayout::Millimeter));
+        if (mm >= 0 && units->currentIndex() != mm) {
+            units->setCurrentIndex(mm);
+            emit units->activated(mm);
+        }
+    }
+    for (int i = sizes->count() - 1; i >= 0; --i)
+        if (!sizes->itemData(i).isValid()) {  // the custom entry is the one without a size
+            sizes->setCurrentIndex(i);
+            break;
+        }
+    const QSizeF paper = layout.fullRect(QPageLayout::Millimeter).size();
+    width->setValue(paper.width());
+    height->setValue(paper.height());
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    const std::pair<const char*, double> sides[] = {{"leftMargin", margins.left()},
+                                                    {"topMargin", margins.top()},
+                                                    {"rightMargin", margins.right()},
+                                                    {"bottomMargin", margins.bottom()}};
+    for (const auto& [name, value] : sides)
+        if (auto* box = dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name))) box->setValue(value);
+}
+
 bool RealDialogs::pageSetup(QPrinter* printer) {
     QPageSetupDialog d(printer, parentWindow());
+    showPaperOf(d, printer->pageLayout());
     return d.exec() == QDialog::Accepted;
 }
 

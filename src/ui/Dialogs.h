@@ -10,6 +10,8 @@
 
 class QMenu;
 class QAction;
+class QPageLayout;
+class QPageSetupDialog;
 class QPrinter;
 class QWidget;
 
@@ -54,6 +56,9 @@ public:
 };
 
 Dialogs& dialogs();
+// Puts a paper size of its own (a custom QPageSize) into Qt's page setup dialog, which would otherwise
+// open on its first standard size.
+void showPaperOf(QPageSetupDialog& dialog, const QPageLayout& layout);
 // Installs d as the program's dialog layer (not owned); nullptr restores the real one.
 void setDialogs(Dialogs* d);
 

@@ -1,7 +1,11 @@
 // The scripted dialog layer the window tests rely on.
 #include "ui/ScriptedDialogs.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QMenu>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -11,6 +15,28 @@ class TstDialogs : public QObject {
     Q_OBJECT
 
   private slots:
+    // Page setup opens on the note's own paper, not on Qt's first standard size, and keeps it on OK.
+    void pageSetupOpensOnTheNotesPaper() {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QPageSize paper(QSizeF(210, 145), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+        printer.setPageLayout(
+            QPageLayout(paper, QPageLayout::Portrait, QMarginsF(5, 6, 7, 8), QPageLayout::Millimeter));
+        QPageSetupDialog dialog(&printer);
+        ui::showPaperOf(dialog, printer.pageLayout());
+        auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
+        QVERIFY(sizes);
+        QVERIFY(!sizes->currentData().isValid());  // the custom entry, not Letter
+        QCOMPARE(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("pageWidth"))->value(), 210.0);
+        QCOMPARE(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("pageHeight"))->value(), 145.0);
+        QCOMPARE(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("topMargin"))->value(), 6.0);
+        dialog.accept();
+        const QSizeF size = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+        QCOMPARE(qRound(size.width()), 210);
+        QCOMPARE(qRound(size.height()), 145);
+        QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    }
+
     void answersInOrderAndRecordsEverything() {
         ui::ScriptedDialogs dlg;
         QCOMPARE(&ui::dialogs(), static_cast<Dialogs*>(&dlg));
