@@ -105,7 +105,13 @@ PreviewWindow::~PreviewWindow() = default;
 QAction* PreviewWindow::addAction(const QString& name, const QString& text, const QKeySequence& key) {
     auto* a = new QAction(text, this);
     a->setObjectName(name);
-    if (!key.isEmpty()) a->setShortcut(key);
+    // A tool bar button takes no Alt+letter of its own: the letter marked in the text is given as a
+    // shortcut, beside the action's usual key.
+    const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+    QList<QKeySequence> keys;
+    if (!key.isEmpty()) keys << key;
+    if (!mnemonic.isEmpty()) keys << mnemonic;
+    a->setShortcuts(keys);
     toolBar_->addAction(a);
     return a;
 }

@@ -373,6 +373,15 @@ class TstRender : public QObject {
         QCOMPARE(pdfPageSizes(dir.filePath("导出.pdf")).size(), 2);
         dialogs.answerFile("");  // cancelled: nothing happens
         QVERIFY(!w.exportPdf());
+        // The letters the tool bar shows work with Alt, as on any button.
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const auto askedBefore = dialogs.asked.size();
+        dialogs.answerFile("");
+        QTest::keyClick(&w, Qt::Key_E, Qt::AltModifier);
+        QCOMPARE(dialogs.asked.size(), askedBefore + 1);
+        QCOMPARE(dialogs.asked.back().kind, QString("saveFile"));
 
         // Print: the print dialog is asked; cancelling prints nothing.
         dialogs.answerPrint(false);
