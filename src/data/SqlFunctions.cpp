@@ -4,9 +4,9 @@
 #include "data/DbError.h"
 #include "data/Environment.h"
 
+#include <sqlite3.h>
 #include <QSqlDriver>
 #include <QVariant>
-#include <sqlite3.h>
 
 #include <optional>
 
@@ -24,17 +24,51 @@ void resultText(sqlite3_context* ctx, const QString& s) {
     sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+int digits(const unsigned char* p, int n) {
+    int r = 0;
+    for (int i = 0; i < n; ++i) r = r * 10 + (p[i] - '0');
+    return r;
+}
+
+// The form the program stores, "2009-11-07" or "2009-11-07 10:05:00", read without building a QString
+// and matching patterns: a report reads it on every row. Any other text takes the general reading.
+std::optional<std::optional<QDate>> readIsoDate(const unsigned char* t, int n) {
+    if (n != 10 && n != 19) return std::nullopt;
+    static constexpr char kDate[] = "9999-99-99 99:99:99";
+    for (int i = 0; i < n; ++i) {
+        const bool ok = kDate[i] == '9' ? isDigit(t[i]) : t[i] == static_cast<unsigned char>(kDate[i]);
+        if (!ok) return std::nullopt;
+    }
+    const QDate d(digits(t, 4), digits(t + 5, 2), digits(t + 8, 2));
+    if (!d.isValid()) return std::optional<QDate>();
+    return std::optional<QDate>(d);
+}
+
 std::optional<QDate> argDate(sqlite3_value* v) {
     if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+    const auto* t = sqlite3_value_text(v);
+    if (t) {
+        if (auto iso = readIsoDate(t, sqlite3_value_bytes(v))) return *iso;
+    }
     return parseStoredDate(argText(v));
 }
 
-void fnDate(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, isoDate(today())); }
-void fnNow(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, isoDateTime(now())); }
+void fnDate(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, isoDate(today()));
+}
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, isoDateTime(now()));
+}
 
 void fnCDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (auto d = argDate(argv[0])) resultText(ctx, isoDate(*d));
-    else sqlite3_result_null(ctx);
+    if (auto d = argDate(argv[0]))
+        resultText(ctx, isoDate(*d));
+    else
+        sqlite3_result_null(ctx);
 }
 
 template <int Part>
@@ -76,10 +110,10 @@ void registerSqlFunctions(const QSqlDatabase& db) {
         bool deterministic;
     };
     const Fn fns[] = {
-        {"Date", 0, fnDate, false},          {"Now", 0, fnNow, false},
-        {"CDate", 1, fnCDate, true},         {"Year", 1, fnDatePart<0>, true},
-        {"Month", 1, fnDatePart<1>, true},   {"Day", 1, fnDatePart<2>, true},
-        {"Str", 1, fnStr, true},             {"Nz", 2, fnNz, true},
+        {"Date", 0, fnDate, false},        {"Now", 0, fnNow, false},
+        {"CDate", 1, fnCDate, true},       {"Year", 1, fnDatePart<0>, true},
+        {"Month", 1, fnDatePart<1>, true}, {"Day", 1, fnDatePart<2>, true},
+        {"Str", 1, fnStr, true},           {"Nz", 2, fnNz, true},
     };
     for (const Fn& f : fns) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);

@@ -35,9 +35,14 @@ data::Statement profitStatement(const ProfitInputs& in) {
     if (!in.from.isEmpty() && !in.to.isEmpty()) {
         const QDate from = data::requireUserDate(QStringLiteral("日期从"), in.from);
         const QDate to = data::requireUserDate(QStringLiteral("日期到"), in.to);
-        st.line(QStringLiteral(" and ((CDate(shd.日期2) >= :frq) and (CDate(shd.日期2) <=:trq))"))
+        // A range of 日期2's ISO text, so that its index serves the period; CDate leaves out a text in the
+        // range that is not a date.
+        st.line(QStringLiteral(
+                    " and ((shd.日期2 >= :frq) and (shd.日期2 < :trqNext) and (CDate(shd.日期2) >= :frq) "
+                    "and (CDate(shd.日期2) <=:trq))"))
             .bind(QStringLiteral("frq"), data::isoDate(from))
-            .bind(QStringLiteral("trq"), data::isoDate(to));
+            .bind(QStringLiteral("trq"), data::isoDate(to))
+            .bind(QStringLiteral("trqNext"), data::isoDate(to.addDays(1)));
     }
     const struct {
         const QString& text;

@@ -10,8 +10,10 @@ using V = StatisticsVariant;
 
 const QString kFrom = QStringLiteral("FROM shd LEFT JOIN shdsp ON shd.送货单号 = shdsp.送货单号 ");
 const QString kWhere = QStringLiteral("WHERE (1=1) ");
-// 日期2 is read as a date on both sides, so a stored text in another form still compares by date.
-const QString kPeriod = QStringLiteral("  AND (CDate(shd.日期2)>=:fd And CDate(shd.日期2)<=:td)");
+// 日期2 holds ISO text ("2009-11-07", or with a time), so the period is a range of that text and the
+// index on 日期2 serves it; a text in the range that is not a date ("2009-02-30") is still left out.
+const QString kPeriod = QStringLiteral(
+    "  AND (shd.日期2>=:fd And shd.日期2<:tdNext And CDate(shd.日期2)>=:fd And CDate(shd.日期2)<=:td)");
 const QString kCustomerFilter = QStringLiteral(" and (shd.客户名称 like :skh)");
 const QString kPlateFilter = QStringLiteral(" and (shd.送货车牌 like :scp)");
 const QString kSalesFilter = QStringLiteral(" and (shd.业务员 like :syw)");
@@ -190,7 +192,8 @@ data::Statement statisticsStatement(const StatisticsVariant& v, const Statistics
         const QDate to = data::requireUserDate(QStringLiteral("日期到"), in.to);
         st.line(kPeriod)
             .bind(QStringLiteral("fd"), data::isoDate(from))
-            .bind(QStringLiteral("td"), data::isoDate(to));
+            .bind(QStringLiteral("td"), data::isoDate(to))
+            .bind(QStringLiteral("tdNext"), data::isoDate(to.addDays(1)));
     }
     if (v.filterInput && !inputText(in, v.filterInput).isEmpty())
         st.line(v.filterLine).bind(paramOf(v.filterInput), inputText(in, v.filterInput));

@@ -112,6 +112,9 @@ class TstValues : public QObject {
         QCOMPARE(t.scalar("select CDate('2009年11月07日')").toString(), QStringLiteral("2009-11-07"));
         // A stored text that is no date matches nothing and fails nothing.
         QVERIFY(t.scalar("select Month('不是日期')").isNull());
+        QVERIFY(t.scalar("select CDate('2009-02-30')").isNull());  // the stored form, but no such day
+        QVERIFY(t.scalar("select Month('2009-13-01 00:00:00')").isNull());
+        QCOMPARE(t.scalar("select Day('2008-02-29 00:00:00')").toInt(), 29);
         QCOMPARE(t.scalar("select count(*) from (select 1) where CDate('xx') = Date()").toInt(), 0);
         QCOMPARE(t.scalar("select substr('送货单', 1, 2)").toString(), QStringLiteral("送货"));
         QCOMPARE(t.scalar("select Str(5)").toString(), QStringLiteral(" 5"));

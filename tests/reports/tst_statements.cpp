@@ -1,6 +1,8 @@
 // The statistics variants and the profit list, run on a small fixture of notes across two years.
 #include "TestDatabase.h"
+#include "data/DateText.h"
 #include "data/DbError.h"
+#include "data/Sql.h"
 #include "reports/Profit.h"
 #include "reports/Statistics.h"
 
@@ -58,6 +60,52 @@ void addStatisticsFixture(TestDatabase& t) {
     addNote(t, "2009010002", "甲公司", "浙B2", "张三", "2009-01-31", "已收款");  // no lines
     addNote(t, "2009110001", "甲公司", "浙A1", "张三", "2009-11-07", "已签回");
     addLine(t, "2009110001", "A", 1, 10, QVariant(), 10);
+}
+
+// Notes whose 日期2 is awkward: empty, missing, not a date, a date that does not exist, a time on the
+// last day, and the days just outside 2009-11-01 .. 2009-11-07. Each has one line, so that counts and
+// sums show which were taken.
+void addAwkwardDates(TestDatabase& t) {
+    const QList<QVariant> stored = {QString(),
+                                    QVariant(),
+                                    QStringLiteral("abc"),
+                                    QStringLiteral("2009-11-0"),
+                                    QStringLiteral("2009-02-30"),
+                                    QStringLiteral("2009-11-31"),
+                                    QStringLiteral("2009-10-31"),
+                                    QStringLiteral("2009-10-31 23:59:59"),
+                                    QStringLiteral("2009-11-01"),
+                                    QStringLiteral("2009-11-01 00:00:00"),
+                                    QStringLiteral("2009-11-03xyz"),
+                                    QStringLiteral("2009-11-04"),
+                                    QStringLiteral("2009-11-07"),
+                                    QStringLiteral("2009-11-07 23:59:59"),
+                                    QStringLiteral("2009-11-08"),
+                                    QStringLiteral("2009-12-01"),
+                                    QStringLiteral("2010-11-05")};
+    for (int i = 0; i < stored.size(); ++i) {
+        const QString no = QStringLiteral("W%1").arg(i, 4, 10, QLatin1Char('0'));
+        t.insert(QStringLiteral("shd"),
+                 {{QStringLiteral("送货单号"), no},
+                  {QStringLiteral("客户名称"), i % 2 ? QStringLiteral("甲公司") : QStringLiteral("乙公司")},
+                  {QStringLiteral("送货车牌"), QStringLiteral("浙A1")},
+                  {QStringLiteral("业务员"), QStringLiteral("张三")},
+                  {QStringLiteral("日期2"), stored[i]},
+                  {QStringLiteral("状态"), QStringLiteral("已打印")}});
+        addLine(t, no, QStringLiteral("A"), i + 1, 10, QVariant(), (i + 1) * 10);
+    }
+}
+
+// What a period must select, worked out apart from any statement: the notes whose 日期2 reads as a
+// date within the period. The others are deleted, so that the statement without a period gives it.
+void keepOnlyPeriod(TestDatabase& t, const QDate& from, const QDate& to) {
+    const auto notes = data::rows(t.db(), data::Statement{QStringLiteral("SELECT 送货单号, 日期2 FROM shd")});
+    for (const QVariantMap& n : notes) {
+        const auto d = data::parseStoredDate(n.value(QStringLiteral("日期2")).toString());
+        if (n.value(QStringLiteral("日期2")).isNull() || !d || *d < from || *d > to)
+            t.scalar(QStringLiteral("DELETE FROM shd WHERE 送货单号 = :no"),
+                     {{QStringLiteral("no"), n.value(QStringLiteral("送货单号"))}});
+    }
 }
 
 QList<QVariantMap> runVariant(TestDatabase& t, const QString& caption, const StatisticsInputs& in) {
@@ -313,6 +361,52 @@ class TstStatements : public QObject {
                                     {from, to, QStringLiteral("甲公司"), {}, {}})
                     .params.size() == 1);
         QVERIFY(profitStatement({from, {}, {}, {}, {}, {}}).params.isEmpty());
+    }
+
+    // Every statement with a period takes exactly the notes whose stored date reads as a date in it,
+    // whatever else 日期2 holds; the sums and the grouping come out as without a period on those notes.
+    void periodTakesTheNotesDatedWithinIt_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("a week") << "2009-11-01"
+                                << "2009-11-07";
+        QTest::newRow("one day, with and without a time") << "2009-11-07"
+                                                          << "2009-11-07";
+        QTest::newRow("years, typed in another form") << "2009/1/1"
+                                                      << "2010年12月31日";
+    }
+    void periodTakesTheNotesDatedWithinIt() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QDate fromDate = *data::parseUserDate(from), toDate = *data::parseUserDate(to);
+        auto full = [](QList<QVariantMap> rows) {
+            QStringList out;
+            for (const QVariantMap& r : rows) {
+                QStringList cells;
+                for (auto it = r.cbegin(); it != r.cend(); ++it)
+                    cells << it.key() + QLatin1Char('=') + it.value().toString();
+                out << cells.join(QLatin1Char(';'));
+            }
+            return out;
+        };
+        for (const StatisticsVariant& v : statisticsVariants()) {
+            if (!v.byPeriod) continue;
+            const StatisticsInputs in{from, to, QStringLiteral("%"), QStringLiteral("%"),
+                                      QStringLiteral("%")};
+            TestDatabase t;
+            addAwkwardDates(t);
+            const QStringList got = full(data::rows(t.db(), statisticsStatement(v, in)));
+            keepOnlyPeriod(t, fromDate, toDate);
+            const QStringList expected = full(
+                data::rows(t.db(), statisticsStatement(v, {{}, {}, in.customer, in.plate, in.salesperson})));
+            QVERIFY2(!expected.isEmpty(), qPrintable(v.caption));
+            QCOMPARE(got, expected);
+        }
+        TestDatabase t;
+        addAwkwardDates(t);
+        const QStringList got = full(data::rows(t.db(), profitStatement({from, to, {}, {}, {}, {}})));
+        keepOnlyPeriod(t, fromDate, toDate);
+        QCOMPARE(got, full(data::rows(t.db(), profitStatement({}))));
     }
 
     void profit_data() {
