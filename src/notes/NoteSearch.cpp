@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace notes {
 
@@ -42,9 +43,11 @@ data::Statement searchLines(const NoteFilters& f, bool twelve) {
         const auto from = data::parseUserDate(f.from), to = data::parseUserDate(f.to);
         if (from && to) {
             st.line(QStringLiteral(" and (日期2 >= :srq and 日期2 <= :trq)"));
-            st.bind(QStringLiteral("srq"), data::isoDate(*from)).bind(QStringLiteral("trq"), data::isoDate(*to));
+            st.bind(QStringLiteral("srq"), data::isoDate(*from))
+                .bind(QStringLiteral("trq"), data::isoDate(*to));
         } else {
-            st.line(QStringLiteral(" and ((substr(送货单号,1,8) >= :srq) and (substr(送货单号,1,8) <=:trq))"));
+            st.line(
+                QStringLiteral(" and ((substr(送货单号,1,8) >= :srq) and (substr(送货单号,1,8) <=:trq))"));
             st.bind(QStringLiteral("srq"), f.from).bind(QStringLiteral("trq"), f.to);
         }
     }
@@ -69,6 +72,21 @@ data::Statement searchLines(const NoteFilters& f, bool twelve) {
             st.bind(QString::fromLatin1(p), pattern);
     }
     return st;
+}
+
+// For bounds of one to eight digits, texts `from` and `below` such that a number whose first eight
+// characters lie within the bounds lies in [from, below): a prefix at least `from` makes the number at
+// least `from` too, and one at most `to` makes the number less than `to` with its last digit raised.
+// Compared with or without letter case alike, as digits and ':' are no letters.
+std::optional<std::pair<QString, QString>> numberBounds(const QString& from, const QString& to) {
+    const auto digitsOnly = [](const QString& t) {
+        return !t.isEmpty() && t.size() <= 8 &&
+               std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!digitsOnly(from) || !digitsOnly(to)) return std::nullopt;
+    QString below = to;
+    below.back() = QChar(below.back().unicode() + 1);
+    return std::pair{from, below};
 }
 
 bool isWordCharacter(QChar c) {
@@ -165,14 +183,35 @@ data::Statement quickNoteSearchStatement(const NoteFilters& f, bool onNotes) {
     // With no text every note matches the twelve-column condition (送货单号 is never empty).
     data::Statement st = searchLines(f, !f.text.isEmpty() && !exact);
     st.lines[0] = QStringLiteral("select id, 总金额 from shd");
-    if (!f.text.isEmpty()) {
+    bool ranged = false;
+    if (!f.from.isEmpty() && !f.to.isEmpty()) {
+        if (data::parseUserDate(f.from) && data::parseUserDate(f.to)) {
+            ranged = true;  // the index on 日期2 serves the range
+        } else if (const auto bounds = numberBounds(f.from, f.to)) {
+            // The number's first eight characters within the bounds imply the number within these, so
+            // the index on 送货单号 narrows the notes and the exact test above still decides.
+            st.line(QStringLiteral(" and (送货单号 >= :snoFrom and 送货单号 < :snoBelow)"))
+                .bind(QStringLiteral("snoFrom"), bounds->first)
+                .bind(QStringLiteral("snoBelow"), bounds->second);
+            ranged = true;
+        }
+    }
+    if (!f.text.isEmpty() && ranged) {
+        // Within a range each note found by its index looks up its own search text, instead of every
+        // search text being read first.
+        st.line(QStringLiteral(" and (select ") + holds +
+                QStringLiteral(" from shd_search where shd_search.id = shd.id)"));
+        st.bind(holdsParam, holdsValue);
+    } else if (!f.text.isEmpty()) {
         // For a text with wildcards the joined text only narrows down; the twelve columns decide.
         st.line(QStringLiteral(" and id in (select id from shd_search where ") + holds + QStringLiteral(")"));
         st.bind(holdsParam, holdsValue);
-        if (indexed) {
-            st.line(QStringLiteral(" and id in (select rowid from shd_fts where shd_fts match :fts)"));
-            st.bind(QStringLiteral("fts"), fts);
-        }
+    }
+    // Within a range the trigram index is left out: the engine would take its list of every matching
+    // note (tens of thousands for a common text) in place of the range's index.
+    if (!f.text.isEmpty() && indexed && !ranged) {
+        st.line(QStringLiteral(" and id in (select rowid from shd_fts where shd_fts match :fts)"));
+        st.bind(QStringLiteral("fts"), fts);
     }
     st.line(kOrderLine);
     return st;
@@ -253,8 +292,7 @@ void lowerLetters(char* from, char* to) {
 struct Prepared {
     sqlite3_stmt* stmt = nullptr;
     Prepared(sqlite3* h, const char* sql) {
-        if (sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            throw refusalOf(h);
+        if (sqlite3_prepare_v2(h, sql, -1, &stmt, nullptr) != SQLITE_OK) throw refusalOf(h);
     }
     ~Prepared() { sqlite3_finalize(stmt); }
     Prepared(const Prepared&) = delete;

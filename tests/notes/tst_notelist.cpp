@@ -224,6 +224,21 @@ void TestNoteList::quickSearchFindsWhatTheStatementFinds_data() {
     range.from = QStringLiteral("20091001");
     range.to = QStringLiteral("20091031");
     QTest::newRow("full dates select sequences 0100 to 3199") << range << 10;
+    range.from = QStringLiteral("2009100");
+    range.to = QStringLiteral("2009109");
+    QTest::newRow("a bound ending in 9") << range << 16;
+    NoteFilters textInRange = range;
+    textInRange.text = QStringLiteral("已打");
+    QTest::newRow("a text within number bounds") << textInRange << 1;
+    textInRange.text = QStringLiteral("10%优");
+    QTest::newRow("a wildcard text within number bounds") << textInRange << 1;
+    textInRange.from = QStringLiteral("2009-10-01");
+    textInRange.to = QStringLiteral("2009-11-30");
+    textInRange.text = QStringLiteral("已打");
+    QTest::newRow("a text within two dates") << textInRange << 1;
+    textInRange.text = QStringLiteral("已打印");
+    QTest::newRow("a long text within two dates") << textInRange << 1;
+    range.from = QStringLiteral("20091001");
     range.to = QString();
     QTest::newRow("one date edit only") << range << 48;
     range.from = QStringLiteral("200911");
@@ -248,6 +263,10 @@ void TestNoteList::quickSearchFindsWhatTheStatementFinds() {
     QFETCH(int, atLeast);
     TestDatabase db;
     addNotes(db);
+    // Stored on the day their number begins with, for the cases of two dates.
+    db.scalar(
+        QStringLiteral("update shd set 日期2 = substr(送货单号, 1, 4) || '-' || substr(送货单号, 5, 2) || "
+                       "'-' || substr(送货单号, 7, 2)"));
     const data::Statement described = notes::noteSearchStatement(filters);
     const data::Statement quick = notes::quickNoteSearchStatement(filters);
     const QVariantList expected = idsOf(db.db(), described);
