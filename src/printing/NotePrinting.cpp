@@ -119,6 +119,7 @@ bool fillDeliveryNote(Report& report, const CompanyTexts& company, const NoteDat
     text("shrq", note.date);
     text("shdno", note.number);
     text("dxje", note.amountInWords);
+    if (!anyLineHasDiscount(note.lines)) foldDiscountColumn(report.tpl());
     report.setDataset(note.header);
     report.setDataset(note.lines);
     report.setDataset(note.current);
@@ -131,6 +132,55 @@ bool fillDeliveryNote(Report& report, const CompanyTexts& company, const NoteDat
                      .arg(file, wrongKind.join(QStringLiteral("、")));
     }
     return false;
+}
+
+QStringList discountColumnObjects() {
+    return {QStringLiteral("btzk"), QStringLiteral("dzk"), QStringLiteral("kzk")};
+}
+
+bool anyLineHasDiscount(const ReportDataset& lines) {
+    for (int r = 0; r < lines.rows.size(); ++r) {
+        const QVariant v = lines.value(r, QStringLiteral("折扣")).value_or(QVariant());
+        if (v.isNull() || data::textOf(v).trimmed().isEmpty()) continue;
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok || qAbs(d - 100) > 1e-9) return true;
+    }
+    return false;
+}
+
+void foldDiscountColumn(Template& tpl) {
+    const QStringList names = discountColumnObjects();
+    for (Page& page : tpl.pages) {
+        for (Band& band : page.bands) {
+            for (const ReportObject& column : std::as_const(band.objects)) {
+                if (!column.visible || !names.contains(column.name, Qt::CaseInsensitive)) continue;
+                const double gapLeft = column.left, gapWidth = column.width;
+                // Rows meet edge to edge: the tolerance keeps the row above out.
+                const double top = column.top + 0.01, bottom = column.top + column.height - 0.01;
+                QList<ReportObject*> row;
+                for (ReportObject& o : band.objects)
+                    if (&o != &column && o.visible && o.top < bottom && o.top + o.height > top)
+                        row.append(&o);
+                if (row.isEmpty()) continue;
+                double rowLeft = gapLeft, rowRight = gapLeft + gapWidth;
+                for (const ReportObject* o : std::as_const(row)) {
+                    rowLeft = qMin(rowLeft, o->left);
+                    rowRight = qMax(rowRight, o->left + o->width);
+                }
+                const double rest = rowRight - rowLeft - gapWidth;
+                if (rest <= 0) continue;
+                const double factor = (rowRight - rowLeft) / rest;
+                for (ReportObject* o : std::as_const(row)) {
+                    if (o->left >= gapLeft + gapWidth / 2) o->left -= gapWidth;
+                    o->left = rowLeft + (o->left - rowLeft) * factor;
+                    o->width *= factor;
+                }
+            }
+            for (ReportObject& o : band.objects)
+                if (names.contains(o.name, Qt::CaseInsensitive)) o.visible = false;
+        }
+    }
 }
 
 bool markPrintedFromList(data::DataHub& hub, const std::function<bool()>& askDeduct) {

@@ -74,9 +74,20 @@ NoteData noteListData(data::DataHub& hub);
 // checks it holds the seven objects. False with *error naming the file (missing, unreadable) and the
 // objects it lacks.
 bool loadDeliveryNote(Report& report, const QString& formatName, QString* error);
-// Fills the seven objects and sets the three datasets. False with *error when an object is of the
-// wrong kind (a text object that is a picture and so on).
+// Fills the seven objects and sets the three datasets; when no line has a discount, folds the
+// discount column away (foldDiscountColumn). False with *error when an object is of the wrong kind (a
+// text object that is a picture and so on).
 bool fillDeliveryNote(Report& report, const CompanyTexts& company, const NoteData& note, QString* error);
+
+// The objects of a template's discount column: its title, its cell on the line band and on the band of
+// empty lines.
+QStringList discountColumnObjects();
+// True when a line charges less or more than the full price: a 折扣 that is neither empty nor 100.
+bool anyLineHasDiscount(const ReportDataset& lines);
+// Hides the discount column objects, and the other objects of their rows (objects of the same band
+// overlapping them vertically) close the gap: those right of the column move left by its width, then
+// the row is widened evenly back to its full width. Nothing happens to a template without them.
+void foldDiscountColumn(Template& tpl);
 
 // The note list before its print window opens, for the current note of hub.shdTqry: while the note is
 // 未打印, askDeduct is asked and on true the stock of the note's goods is lowered by its lines; the

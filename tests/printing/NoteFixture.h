@@ -1,5 +1,6 @@
 #pragma once
 // The delivered note template with a customer and n lines, as the print window hands them over.
+#include "printing/NotePrinting.h"
 #include "printing/Report.h"
 
 #include <QString>
@@ -57,4 +58,20 @@ inline void fillNoteObjects(printing::Report& r) {
     r.setText("shrq", "2009年11月07日");
     r.setText("shdno", "2009110001");
     r.setText("dxje", "人民币壹仟叁佰零伍元伍角");
+}
+
+// Fills the report as the print window does (the same texts as fillNoteObjects), lines as given.
+inline bool fillAsPrinted(printing::Report& r, const printing::ReportDataset& lines,
+                          const printing::ReportDataset& header = customerDataset()) {
+    printing::CompanyTexts company;
+    company.name = "广州市宏达贸易有限公司";
+    company.address = "广州市白云区机场路 100 号";
+    company.phoneFax = "TEL: 020-12345678 FAX: 020-12345679";
+    printing::NoteData note;
+    note.header = header;
+    note.lines = lines;
+    note.date = "2009年11月07日";
+    note.number = "2009110001";
+    note.amountInWords = "人民币壹仟叁佰零伍元伍角";
+    return printing::fillDeliveryNote(r, company, note, nullptr);
 }

@@ -107,7 +107,7 @@ class TstDesignerWindow : public QObject {
         QCOMPARE(model().selection(), (QStringList{"dxh", "dmc"}));
 
         // A click on an empty place clears the selection.
-        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBand("PageFooter1", QPointF(150, 12))));
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBand("PageFooter1", QPointF(100, 21))));
         QVERIFY(model().selection().isEmpty());
     }
 
@@ -393,15 +393,16 @@ class TstDesignerWindow : public QObject {
         DesignerModel reloaded;
         QVERIFY(reloaded.load(path_));
         QVERIFY(near(reloaded.geometryMm("khmc").x(), 23, 1e-3));
-        QVERIFY(near(reloaded.geometryMm("btmc").width(), 48, 1e-3));
-        QVERIFY(near(reloaded.geometryMm("kmc").width(), 48, 1e-3));
+        // The border snaps to whole millimetres: 47.7 + 5 lands on 53, so 名称 is 44 mm wide.
+        QVERIFY(near(reloaded.geometryMm("btmc").width(), 44, 1e-3));
+        QVERIFY(near(reloaded.geometryMm("kmc").width(), 44, 1e-3));
 
         trigger("actPreview");
         QCOMPARE(previews.size(), 2);
         const PreparedItem* after = previews[1].pages.value(0).object("khmc");
         QVERIFY(after);
         QVERIFY(near(after->rect.left() - before->rect.left(), 3, 1e-3));
-        QVERIFY(near(previews[1].pages[0].object("dmc")->rect.width(), 48, 1e-3));
+        QVERIFY(near(previews[1].pages[0].object("dmc")->rect.width(), 44, 1e-3));
 
         // With a current note, its data; the template is the one in memory.
         click("khmc");
@@ -552,7 +553,7 @@ class TstDesignerWindow : public QObject {
         QVERIFY2(title->text().startsWith("线条 "), qPrintable(title->text()));
         trigger("actRect");
         QVERIFY2(title->text().startsWith("矩形 "), qPrintable(title->text()));
-        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBand("PageFooter1", QPointF(150, 12))));
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBand("PageFooter1", QPointF(100, 21))));
         QCOMPARE(title->text(), QString("带区：页脚 PageFooter1"));
     }
 

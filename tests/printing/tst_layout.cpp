@@ -86,24 +86,37 @@ class TstLayout : public QObject {
     // --- the delivered note ----------------------------------------------------------------------------
     void referenceNote_data() {
         QTest::addColumn<int>("lines");
-        QTest::addColumn<QList<int>>("dataRows");   // per page
-        QTest::addColumn<QList<int>>("emptyRows");  // per page
-        QTest::newRow("3 lines") << 3 << QList<int>{3} << QList<int>{9};
-        QTest::newRow("12 lines") << 12 << QList<int>{12} << QList<int>{0};
-        QTest::newRow("13 lines") << 13 << QList<int>{12, 1} << QList<int>{0, 11};
-        QTest::newRow("no lines") << 0 << QList<int>{0} << QList<int>{12};
+        QTest::addColumn<QList<int>>("dataRows");    // per page
+        QTest::addColumn<QList<int>>("emptyRows");   // per page
+        QTest::addColumn<QVariantMap>("discounts");  // line (1-based, as text) -> 折扣
+        QTest::addColumn<bool>("discountColumn");
+        QTest::newRow("3 lines") << 3 << QList<int>{3} << QList<int>{9} << QVariantMap{} << false;
+        QTest::newRow("12 lines") << 12 << QList<int>{12} << QList<int>{0} << QVariantMap{} << false;
+        QTest::newRow("13 lines") << 13 << QList<int>{12, 1} << QList<int>{0, 11} << QVariantMap{} << false;
+        QTest::newRow("no lines") << 0 << QList<int>{0} << QList<int>{12} << QVariantMap{} << false;
+        QTest::newRow("full price is no discount")
+            << 3 << QList<int>{3} << QList<int>{9} << QVariantMap{{"1", 100.0}, {"2", QString()}} << false;
+        QTest::newRow("one line discounted")
+            << 3 << QList<int>{3} << QList<int>{9} << QVariantMap{{"2", 90.0}} << true;
+        QTest::newRow("a discount on the second page")
+            << 13 << QList<int>{12, 1} << QList<int>{0, 11} << QVariantMap{{"13", 85.5}} << true;
     }
     void referenceNote() {
         QFETCH(int, lines);
         QFETCH(QList<int>, dataRows);
         QFETCH(QList<int>, emptyRows);
+        QFETCH(QVariantMap, discounts);
+        QFETCH(bool, discountColumn);
         Report r;
         QString error;
         QVERIFY2(r.load(referenceTemplatePath(), &error), qPrintable(error));
         QCOMPARE(r.checkObjects(deliveryNoteObjects()), QString());
-        fillNoteObjects(r);
-        r.setDataset(customerDataset());
-        r.setDataset(linesDataset(lines));
+        ReportDataset lineRows = linesDataset(lines);
+        for (auto it = discounts.cbegin(); it != discounts.cend(); ++it)
+            lineRows.rows[it.key().toInt() - 1]["折扣"] = it.value();
+        ReportDataset header = customerDataset();
+        header.rows[0]["备注"] = "月底结账";
+        QVERIFY(fillAsPrinted(r, lineRows, header));
         const PreparedReport rep = r.prepare();
         QVERIFY2(rep.notices.isEmpty(), qPrintable(rep.notices.join('\n')));
         QCOMPARE(rep.pageCount(), dataRows.size());
@@ -121,11 +134,21 @@ class TstLayout : public QObject {
             QCOMPARE(textOf(p, "ywy"), QString("李四"));
             QCOMPARE(p.findText("业务员：").size(), 1);
             QCOMPARE(p.findText("NO.:").size(), 1);
+            QCOMPARE(textOf(p, "shcp"), QString("粤A12345"));
+            QCOMPARE(textOf(p, "fhfs"), QString("送货"));
+            QCOMPARE(textOf(p, "bz"), QString("月底结账"));
 
-            // Column titles, boxed, with the widths of the note.
-            const QStringList titles{"序号", "商品名称", "规格型号", "单位",
-                                     "数量", "单价",     "金额",     "实收数量"};
-            const QList<double> widths{10, 43, 30, 15, 21, 21, 24, 26};
+            // Column titles, boxed, with the widths of the note; a discount column only when a line
+            // of the note has one, the others then narrower.
+            QStringList titles{"序号", "商品名称", "规格型号", "单位", "数量", "单价", "金额", "实收数量"};
+            QList<double> widths{10, 43, 30, 15, 21, 21, 24, 26};
+            const int amountColumn = discountColumn ? 7 : 6;
+            if (discountColumn) {
+                titles.insert(6, "折扣(%)");
+                widths = {9, 38.7, 27, 13.5, 18.9, 18.9, 19, 21.6, 23.4};
+            }
+            QCOMPARE(p.findText("折扣(%)").size(), discountColumn ? 1 : 0);
+            QCOMPARE(p.count("dzk") + p.count("kzk"), discountColumn ? 12 : 0);
             QList<double> lefts;
             double x = 10;
             for (int c = 0; c < titles.size(); ++c) {
@@ -149,10 +172,16 @@ class TstLayout : public QObject {
                 QVERIFY(qAbs(rows[i]->rect.top() - (49 + 5 * i)) < 0.001);
                 QVERIFY(qAbs(rows[i]->rect.height() - 5) < 0.001);
                 QCOMPARE(rows[i]->frameSides, int(Frame::All));
-                QVERIFY(qAbs(rows[i]->rect.left() - lefts[6]) < 0.001);
+                QVERIFY(qAbs(rows[i]->rect.left() - lefts[amountColumn]) < 0.001);
+                QVERIFY(qAbs(rows[i]->rect.width() - widths[amountColumn]) < 0.001);
             }
             for (int i = 0; i < dataRows[pg]; ++i) {
                 ++line;
+                if (discountColumn)
+                    QCOMPARE(textOf(p, "dzk", i),
+                             discounts.contains(QString::number(line))
+                                 ? QString::number(discounts.value(QString::number(line)).toDouble())
+                                 : QString());
                 runningSum += lineAmount(line);
                 QCOMPARE(textOf(p, "dxh", i), QString::number(line));
                 QCOMPARE(textOf(p, "dmc", i), QString("螺丝 %1 号").arg(line));
@@ -165,7 +194,13 @@ class TstLayout : public QObject {
             QVERIFY(qAbs(sum->rect.top() - 109) < 0.001);
             QCOMPARE(sum->text, formatNumber(runningSum, 2, false));
             QCOMPARE(textOf(p, "dxje"), QString("人民币壹仟叁佰零伍元伍角"));
-            QCOMPARE(p.findText("发货人签字：").size(), 1);
+            // The two signatures side by side, under the remark.
+            const auto sender = p.findText("发货人签字："), receiver = p.findText("收货单位签收：");
+            QCOMPARE(sender.size(), 1);
+            QCOMPARE(receiver.size(), 1);
+            QVERIFY(qAbs(sender[0]->rect.top() - receiver[0]->rect.top()) < 0.001);
+            QVERIFY(receiver[0]->rect.left() >= sender[0]->rect.right());
+            QVERIFY(sender[0]->rect.top() >= p.object("bz")->rect.bottom());
             QCOMPARE(p.findText("白色联：发货存根").size(), 1);
             QCOMPARE(textOf(p, "ym"), QString("第 %1 页 / 共 %2 页").arg(pg + 1).arg(rep.pageCount()));
         }
