@@ -14,9 +14,11 @@ const QString kWhere = QStringLiteral("WHERE (1=1) ");
 // index on 日期2 serves it; a text in the range that is not a date ("2009-02-30") is still left out.
 const QString kPeriod = QStringLiteral(
     "  AND (shd.日期2>=:fd And shd.日期2<:tdNext And CDate(shd.日期2)>=:fd And CDate(shd.日期2)<=:td)");
-const QString kCustomerFilter = QStringLiteral(" and (shd.客户名称 like :skh)");
-const QString kPlateFilter = QStringLiteral(" and (shd.送货车牌 like :scp)");
-const QString kSalesFilter = QStringLiteral(" and (shd.业务员 like :syw)");
+// unlikely() changes nothing but the engine's guess: a typed name picks few notes, so their column's
+// index finds them, rather than the notes being read in the order of their number and tested one by one.
+const QString kCustomerFilter = QStringLiteral(" and unlikely(shd.客户名称 like :skh)");
+const QString kPlateFilter = QStringLiteral(" and unlikely(shd.送货车牌 like :scp)");
+const QString kSalesFilter = QStringLiteral(" and unlikely(shd.业务员 like :syw)");
 
 QList<StatisticsVariant> makeVariants() {
     QList<int> allButMonth;
