@@ -710,6 +710,28 @@ class LayoutEngine : public ExpressionContext {
 };
 
 PreparedReport Report::prepare() const {
+    const TemplateSettings settings = readSettings(tpl_);
+    if (settings.copyCaptions.isEmpty()) return prepareOne();
+    // One whole note per copy, each numbering its own pages, with its caption.
+    PreparedReport all;
+    for (const QString& caption : settings.copyCaptions) {
+        Report copy(*this);
+        copy.setText(QString::fromLatin1(kCopyCaptionObject), caption);
+        PreparedReport one = copy.prepareOne();
+        for (const QString& n : std::as_const(one.notices))
+            if (!all.notices.contains(n)) all.notices.append(n);
+        if (!one.refusal.isEmpty()) {
+            all.refusal = one.refusal;
+            all.pages.clear();
+            break;
+        }
+        all.pages += one.pages;
+    }
+    all.settings = settings;
+    return all;
+}
+
+PreparedReport Report::prepareOne() const {
     bool totals = false;
     auto uses = [](const ReportObject& o) {
         return o.text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive);

@@ -163,9 +163,12 @@ class Report {
     bool loadDeliveryNote(const QString& path, QString* error = nullptr);
 
     // --- layout ---------------------------------------------------------------------------------
+    // The pages of the report; with copy captions among the template's settings, the whole report once
+    // per caption, one after the other, each copy with its caption in kCopyCaptionObject.
     PreparedReport prepare() const;
 
   private:
+    PreparedReport prepareOne() const;
     Template tpl_;
     QString fileName_;
     QHash<QString, QString> texts_;    // lower-case object name -> filled text

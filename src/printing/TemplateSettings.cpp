@@ -12,6 +12,7 @@
 //     <Background ShowInPreview="True" Encoding="base64"
 //                 ImageX1=".." ImageY1=".." ImageX2=".." ImageY2=".."
 //                 PaperX1=".." PaperY1=".." PaperX2=".." PaperY2="..">iVBORw0KGgo...</Background>
+//     <Copy Caption="第一联 存根"/> <Copy Caption="第二联 客户"/> <Copy Caption="第三联 回单"/>
 //   </DeliveryNoteSettings>
 //
 // Offsets and paper points are millimetres, image points pixels of the picture, "." as decimal
@@ -25,6 +26,7 @@ namespace {
 const QString kElement = QStringLiteral("DeliveryNoteSettings");
 const QString kPrinter = QStringLiteral("Printer");
 const QString kBackground = QStringLiteral("Background");
+const QString kCopy = QStringLiteral("Copy");
 
 // The smallest distance between the two image points (pixels) that still gives a usable scale.
 constexpr double kMinReferenceDistance = 1e-6;
@@ -174,6 +176,9 @@ TemplateSettings readSettings(const Template& tpl) {
                 if (auto a = printerFromNode(c)) s.setAdjustment(*a);
             } else if (c.name.compare(kBackground, Qt::CaseInsensitive) == 0 && !s.background) {
                 s.background = backgroundFromNode(c);
+            } else if (c.name.compare(kCopy, Qt::CaseInsensitive) == 0 &&
+                       s.copyCaptions.size() < kMaxCopies) {
+                s.copyCaptions.append(attr(c, QStringLiteral("Caption")));
             }
         }
         break;  // the first of our elements counts
@@ -189,6 +194,12 @@ void writeSettings(Template& tpl, const TemplateSettings& settings) {
         if (!a.printer.trimmed().isEmpty() && !a.isIdentity()) node.children.append(printerToNode(a));
     if (settings.background && !settings.background->image.isEmpty())
         node.children.append(backgroundToNode(*settings.background));
+    for (const QString& caption : settings.copyCaptions.mid(0, kMaxCopies)) {
+        XmlNode copy;
+        copy.name = kCopy;
+        copy.attributes = {{QStringLiteral("Caption"), caption}};
+        node.children.append(copy);
+    }
     const bool keep = !node.children.isEmpty();
 
     // Replace our element where it stood; drop any further copies.

@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 #include <optional>
 
@@ -49,6 +50,10 @@ struct BackgroundPicture {
 struct TemplateSettings {
     QList<PrinterAdjustment> printers;
     std::optional<BackgroundPicture> background;
+    // The parts of a multi-part note printed as copies on plain paper: one whole copy of the note per
+    // caption, one after the other, each with its caption in the object kCopyCaptionObject. Empty: one
+    // copy, the caption object as the template has it.
+    QStringList copyCaptions;
     bool operator==(const TemplateSettings&) const = default;
 
     // The adjustment for a printer (names compared case-insensitively); identity when it has none.
@@ -56,6 +61,11 @@ struct TemplateSettings {
     // Adds or replaces the printer's adjustment; an identity adjustment removes it.
     void setAdjustment(const PrinterAdjustment& adjustment);
 };
+
+// The text object that shows the caption of each copy ("第一联 存根" ...).
+inline constexpr char kCopyCaptionObject[] = "lbcl";
+// Copies beyond this many are not printed (a caption list typed wrong must not print a stack of paper).
+inline constexpr int kMaxCopies = 10;
 
 // Reads our element from the template; defaults when it has none or it is unreadable.
 TemplateSettings readSettings(const Template& tpl);

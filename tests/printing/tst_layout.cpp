@@ -220,6 +220,36 @@ class TstLayout : public QObject {
         QCOMPARE(textOf(rep.pages[0], "dje", 0), QString("1,234.50"));
     }
 
+    void copiesFollowOneAnotherEachWithItsCaption() {
+        Report r;
+        QVERIFY(r.load(referenceTemplatePath()));
+        fillNoteObjects(r);
+        r.setDataset(customerDataset());
+        r.setDataset(linesDataset(13));
+        TemplateSettings s;
+        s.copyCaptions = QStringList{"第一联 存根", "第二联 客户", "第三联 回单"};
+        writeSettings(r.tpl(), s);
+        const PreparedReport rep = r.prepare();
+        QVERIFY2(rep.notices.isEmpty(), qPrintable(rep.notices.join('\n')));
+        QCOMPARE(rep.settings.copyCaptions, s.copyCaptions);
+        QCOMPARE(rep.pageCount(), 6);
+        for (int pg = 0; pg < 6; ++pg) {
+            const PreparedPage& p = rep.pages[pg];
+            const int page = pg % 2;  // each copy is the whole two-page note
+            QCOMPARE(textOf(p, "lbcl"), s.copyCaptions[pg / 2]);
+            QCOMPARE(textOf(p, "ym"), QString("第 %1 页 / 共 2 页").arg(page + 1));
+            QCOMPARE(textOf(p, "hjje"), QString(page == 0 ? "2043.00" : "2179.50"));
+            QCOMPARE(p.count("dje"), page == 0 ? 12 : 1);
+            QCOMPARE(p.findText("白色联：发货存根").size(), 0);
+        }
+
+        // Captions beyond the limit print no further copies.
+        s.copyCaptions.clear();
+        for (int i = 0; i < kMaxCopies + 5; ++i) s.copyCaptions << QString::number(i + 1);
+        writeSettings(r.tpl(), s);
+        QCOMPARE(r.prepare().pageCount(), 2 * kMaxCopies);
+    }
+
     void filledObjectsPrintAsTheyStand() {
         Report r;
         QVERIFY(r.load(referenceTemplatePath()));

@@ -129,7 +129,8 @@ class TstPrinterSettings : public QObject {
         const Template plain = tpl;
         QCOMPARE(readSettings(tpl), TemplateSettings());
 
-        const TemplateSettings s = sampleSettings();
+        TemplateSettings s = sampleSettings();
+        s.copyCaptions = QStringList{"第一联 存根", "第二联 客户", "", "第三联 回单"};
         writeSettings(tpl, s);
         QTemporaryDir dir;
         const QString path = dir.filePath("送货单.fr3");
@@ -152,6 +153,10 @@ class TstPrinterSettings : public QObject {
         writeSettings(*back, one);
         QCOMPARE(readSettings(*back), one);
         QCOMPARE(back->afterPages.size(), plain.afterPages.size() + 1);
+        TemplateSettings copiesOnly;
+        copiesOnly.copyCaptions = QStringList{"存根", "回单"};
+        writeSettings(*back, copiesOnly);
+        QCOMPARE(readSettings(*back), copiesOnly);
         writeSettings(*back, TemplateSettings());
         QCOMPARE(*back, plain);
     }
