@@ -183,11 +183,16 @@ data::Statement quickNoteSearchStatement(const NoteFilters& f, bool onNotes) {
     // With no text every note matches the twelve-column condition (送货单号 is never empty).
     data::Statement st = searchLines(f, !f.text.isEmpty() && !exact);
     st.lines[0] = QStringLiteral("select id, 总金额 from shd");
+    // A narrow range (a year of dates, or bounds alike in their first five characters) finds few notes by
+    // its index, and each then looks up its own search text; over a wider one reading every search text
+    // first is faster. Without statistics the engine cannot tell the two apart.
     bool ranged = false;
     if (!f.from.isEmpty() && !f.to.isEmpty()) {
-        if (data::parseUserDate(f.from) && data::parseUserDate(f.to)) {
-            ranged = true;  // the index on 日期2 serves the range
-        } else if (const auto bounds = numberBounds(f.from, f.to)) {
+        const auto from = data::parseUserDate(f.from), to = data::parseUserDate(f.to);
+        if (from && to) {
+            ranged = from->daysTo(*to) <= 366;  // the index on 日期2 serves the range
+        } else if (const auto bounds = numberBounds(f.from, f.to);
+                   bounds && f.from.size() >= 5 && f.from.left(5) == f.to.left(5)) {
             // The number's first eight characters within the bounds imply the number within these, so
             // the index on 送货单号 narrows the notes and the exact test above still decides.
             st.line(QStringLiteral(" and (送货单号 >= :snoFrom and 送货单号 < :snoBelow)"))
@@ -197,10 +202,8 @@ data::Statement quickNoteSearchStatement(const NoteFilters& f, bool onNotes) {
         }
     }
     if (!f.text.isEmpty() && ranged) {
-        // Within a range each note found by its index looks up its own search text, instead of every
-        // search text being read first.
         st.line(QStringLiteral(" and (select ") + holds +
-                QStringLiteral(" from shd_search where shd_search.id = shd.id)"));
+                QStringLiteral(" from shd_search where shd_search.送货单号 = shd.送货单号)"));
         st.bind(holdsParam, holdsValue);
     } else if (!f.text.isEmpty()) {
         // For a text with wildcards the joined text only narrows down; the twelve columns decide.

@@ -238,6 +238,8 @@ void TestNoteList::quickSearchFindsWhatTheStatementFinds_data() {
     QTest::newRow("a text within two dates") << textInRange << 1;
     textInRange.text = QStringLiteral("已打印");
     QTest::newRow("a long text within two dates") << textInRange << 1;
+    textInRange.from = QStringLiteral("2008-01-01");
+    QTest::newRow("a text within two dates years apart") << textInRange << 1;
     range.from = QStringLiteral("20091001");
     range.to = QString();
     QTest::newRow("one date edit only") << range << 48;
