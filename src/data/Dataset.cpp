@@ -46,17 +46,11 @@ void Dataset::removeEditor(QObject* control) {
 bool Dataset::updateRecord() {
     // A control handing over may move the row, which asks the controls again: they are handing over.
     if (updating_) return true;
-    updating_ = true;
+    const QScopedValueRollback guard(updating_, true);
     bool accepted = true;
     const QList<Editor> editors = editors_;
-    try {
-        for (const Editor& e : editors)
-            if (!e.handOver()) accepted = false;
-    } catch (...) {
-        updating_ = false;
-        throw;
-    }
-    updating_ = false;
+    for (const Editor& e : editors)
+        if (!e.handOver()) accepted = false;
     return accepted;
 }
 
