@@ -73,8 +73,7 @@ FROM shd, k)")
     std::printf("made in %.1f s\n\n", t.elapsed() / 1000.0);
 }
 
-double describedStatementMs(const QSqlDatabase& db, const QString& text) {
-    notes::NoteFilters f;
+double describedStatementMs(const QSqlDatabase& db, const QString& text, notes::NoteFilters f = {}) {
     f.text = text;
     QElapsedTimer t;
     t.start();
@@ -100,6 +99,11 @@ int main(int argc, char** argv) {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* locedit = new QLineEdit;
+    auto* rqedit = new QLineEdit;
+    auto* TqEdit = new QLineEdit;
+    auto* khedit = new QLineEdit;
+    auto* ztedit = new QLineEdit;
+    for (QLineEdit* e : {rqedit, TqEdit, khedit, ztedit}) layout->addWidget(e);
     auto* shdgrid = new ui::DataGrid;
     auto* cpgrid = new ui::DataGrid;
     layout->addWidget(locedit);
@@ -118,6 +122,10 @@ int main(int argc, char** argv) {
     cpgrid->setDataset(hub.shdDqry);
     notes::NoteListWidgets w;
     w.locedit = locedit;
+    w.rqedit = rqedit;
+    w.TqEdit = TqEdit;
+    w.khedit = khedit;
+    w.ztedit = ztedit;
     w.shdgrid = shdgrid;
     w.cpgrid = cpgrid;
     notes::NoteListController controller(hub, w);
@@ -221,6 +229,78 @@ int main(int argc, char** argv) {
                     lastKeyToResult, firstMs, longestGap, written);
         std::fflush(stdout);
     }
+    // The same with a range or a filter: the search runs a statement on the notes.
+    struct Filtered {
+        const char* name;
+        QString from, to, customer, status, text;
+    };
+    const QList<Filtered> filtered{
+        {"two dates (a quarter), 已打",
+         QStringLiteral("2005-01-01"),
+         QStringLiteral("2005-03-31"),
+         {},
+         {},
+         QStringLiteral("已打")},
+        {"two dates (a quarter), 已打印",
+         QStringLiteral("2005-01-01"),
+         QStringLiteral("2005-03-31"),
+         {},
+         {},
+         QStringLiteral("已打印")},
+        {"number bounds (a quarter), 已打",
+         QStringLiteral("20050100"),
+         QStringLiteral("20050399"),
+         {},
+         {},
+         QStringLiteral("已打")},
+        {"number bounds (ten years), 已打",
+         QStringLiteral("2000"),
+         QStringLiteral("2009"),
+         {},
+         {},
+         QStringLiteral("已打")},
+        {"customer filter 有限公司1, 已打", {}, {}, QStringLiteral("有限公司1"), {}, QStringLiteral("已打")},
+        {"status filter 已签回, 客", {}, {}, {}, QStringLiteral("已签回"), QStringLiteral("客")},
+    };
+    std::printf("\n%-36s %8s %10s %12s %14s\n", "range or filter, typed text", "rows", "last key", "longest",
+                "as written");
+    for (const Filtered& c : filtered) {
+        locedit->setText(QStringLiteral("x"));
+        rqedit->setText(c.from);
+        TqEdit->setText(c.to);
+        khedit->setText(c.customer);
+        ztedit->setText(c.status);
+        waitIdle();
+        locedit->clear();
+        waitIdle();
+        longestGap = 0;
+        lastTick = clock.elapsed();
+        QElapsedTimer t;
+        for (int i = 0; i < c.text.size(); ++i) {
+            if (i > 0) {
+                QElapsedTimer pause;
+                pause.start();
+                while (pause.elapsed() < 80) app.processEvents(QEventLoop::AllEvents, 5);
+            }
+            t.restart();
+            locedit->insert(c.text.mid(i, 1));
+        }
+        waitIdle();
+        app.processEvents();
+        const double lastKey = t.nsecsElapsed() / 1e6;
+        notes::NoteFilters f;
+        f.from = c.from;
+        f.to = c.to;
+        f.customer = c.customer;
+        f.status = c.status;
+        const double written = describedStatementMs(hub.cnn, c.text, f);
+        std::printf("%-36s %8d %8.0f ms %9lld ms %11.0f ms\n", c.name, hub.shdTqry->count(), lastKey,
+                    longestGap, written);
+        std::fflush(stdout);
+    }
+    for (QLineEdit* e : {rqedit, TqEdit, khedit, ztedit}) e->clear();
+    waitIdle();
+
     std::printf("\nfooter (总金额 over all matching notes): %s; lines of the current note: %d\n",
                 qPrintable(shdgrid->footerText(QStringLiteral("总金额"))), hub.shdDqry->count());
 
