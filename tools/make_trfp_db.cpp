@@ -21,17 +21,21 @@ void deliveredRows(const QSqlDatabase& db) {
                      .bind(QStringLiteral("job"), QStringLiteral("管理员")));
         exec(db, Statement{QStringLiteral("insert into djno (送货单日期, 送货单号, 进仓单日期, 进仓单号)"),
                            QStringLiteral("values (null, null, null, null)")});
-        exec(db, Statement{QStringLiteral("insert into 销货单位 (中文名称, 英文名称, 中文简称, 公司地址, 公司电话, 公司传真, 月天)"),
-                           QStringLiteral("values (:name, :en, :short, :addr, :tel, :fax, :period)")}
-                     .bind(QStringLiteral("name"), QStringLiteral("本公司名称（请在“系统”→“公司资料”中修改）"))
-                     .bind(QStringLiteral("en"), QStringLiteral("Company Name"))
-                     .bind(QStringLiteral("short"), QStringLiteral("本公司"))
-                     .bind(QStringLiteral("addr"), QStringLiteral("公司地址"))
-                     .bind(QStringLiteral("tel"), QStringLiteral("0000-00000000"))
-                     .bind(QStringLiteral("fax"), QStringLiteral("0000-00000000"))
-                     .bind(QStringLiteral("period"), QStringLiteral("每月从 1 开始")));
+        exec(db,
+             Statement{QStringLiteral("insert into 销货单位 (中文名称, 英文名称, 中文简称, 公司地址, "
+                                      "公司电话, 公司传真, 月天)"),
+                       QStringLiteral("values (:name, :en, :short, :addr, :tel, :fax, :period)")}
+                 .bind(QStringLiteral("name"), QStringLiteral("本公司名称（请在“系统”→“公司资料”中修改）"))
+                 .bind(QStringLiteral("en"), QStringLiteral("Company Name"))
+                 .bind(QStringLiteral("short"), QStringLiteral("本公司"))
+                 .bind(QStringLiteral("addr"), QStringLiteral("公司地址"))
+                 .bind(QStringLiteral("tel"), QStringLiteral("0000-00000000"))
+                 .bind(QStringLiteral("fax"), QStringLiteral("0000-00000000"))
+                 .bind(QStringLiteral("period"), QStringLiteral("每月从 1 开始")));
         exec(db, Statement{QStringLiteral("insert into bbmc (编号, 报表名称) values (1, :name)")}.bind(
                      QStringLiteral("name"), QStringLiteral("送货单")));
+        exec(db, Statement{QStringLiteral("insert into bbmc (编号, 报表名称) values (2, :name)")}.bind(
+                     QStringLiteral("name"), QStringLiteral("送货单(套打)")));
     });
 }
 

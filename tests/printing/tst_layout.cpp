@@ -2,8 +2,10 @@
 // objects, band order and page breaks, and the expressions of memo texts.
 #include "NoteFixture.h"
 #include "TestDatabase.h"
+#include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/Environment.h"
+#include "data/Sql.h"
 #include "printing/Expression.h"
 #include "printing/Fr3.h"
 #include "printing/Report.h"
@@ -248,6 +250,101 @@ class TstLayout : public QObject {
         for (int i = 0; i < kMaxCopies + 5; ++i) s.copyCaptions << QString::number(i + 1);
         writeSettings(r.tpl(), s);
         QCOMPARE(r.prepare().pageCount(), 2 * kMaxCopies);
+    }
+
+    // The format for pre-printed continuous forms prints the values only, where the form has its boxes.
+    void formFormatPrintsOnlyTheValuesInPlace() {
+        Report r;
+        QString error;
+        QVERIFY2(r.loadDeliveryNote(QStringLiteral(TRFP_SOURCE_DIR "/templates/送货单(套打).fr3"), &error),
+                 qPrintable(error));
+        ReportDataset header = customerDataset();
+        header.rows[0]["备注"] = "月底结账";
+        QVERIFY(fillAsPrinted(r, linesDataset(12), header));
+        const PreparedReport rep = r.prepare();
+        QVERIFY2(rep.notices.isEmpty(), qPrintable(rep.notices.join('\n')));
+        QCOMPARE(rep.pageCount(), 2);  // ten lines a form
+        const QList<double> cellLefts{15, 25, 75, 105, 120, 140, 160, 185};
+        const QStringList cells{"dxh", "dmc", "dggxh", "ddw", "dsl", "ddj", "dje", "dbz"};
+        int line = 0;
+        for (int pg = 0; pg < 2; ++pg) {
+            const PreparedPage& p = rep.pages[pg];
+            QCOMPARE(p.paperSize, QSizeF(241, 140));
+            QCOMPARE(p.margins, QMarginsF());
+            // Nothing of the form itself: no frames, lines, pictures or captions; the company's
+            // heading is printed on the form.
+            for (const PreparedItem& i : p.items) {
+                QCOMPARE(i.kind, PreparedItem::Kind::Text);
+                QCOMPARE(i.frameSides, 0);
+            }
+            for (const char* n : {"gsmc", "gsdz", "dhcz", "gsbz"}) QVERIFY(!p.object(n));
+            QVERIFY(p.findText("：", true).isEmpty());
+            const QList<std::tuple<const char*, QString, QPointF>> placed{
+                {"khmc", "东方五金商行", {35, 27}},
+                {"shdno", "2009110001", {178, 27}},
+                {"lxdh", "020-87654321", {35, 33}},
+                {"shrq", "2009年11月07日", {178, 33}},
+                {"dxje", "人民币壹仟叁佰零伍元伍角", {40, 106}},
+                {"bz", "月底结账", {35, 114}}};
+            for (const auto& [name, text, at] : placed) {
+                QCOMPARE(textOf(p, name), text);
+                QVERIFY2((p.object(name)->rect.topLeft() - at).manhattanLength() < 0.001, name);
+            }
+            const int rows = pg == 0 ? 10 : 2;
+            QCOMPARE(p.count("dje"), rows);
+            for (int i = 0; i < rows; ++i) {
+                ++line;
+                for (int c = 0; c < cells.size(); ++c) {
+                    const PreparedItem* cell = p.object(cells[c], i);
+                    QVERIFY(qAbs(cell->rect.left() - cellLefts[c]) < 0.001);
+                    QVERIFY(qAbs(cell->rect.top() - (46 + 6 * i)) < 0.001);
+                }
+                QCOMPARE(textOf(p, "dje", i), formatNumber(lineAmount(line), 2, true));
+            }
+        }
+        // The blank form's picture, for the designer, at the paper's size.
+        QVERIFY(rep.settings.background);
+        QImage form;
+        QVERIFY(form.loadFromData(rep.settings.background->image));
+        const QTransform toPaper = rep.settings.background->imageToPaper(form.size(), 241);
+        QVERIFY((toPaper.map(QPointF(form.width(), form.height())) - QPointF(241, 140)).manhattanLength() <
+                0.001);
+    }
+
+    void formFormatIsListedInADatabaseInUse() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("trfp.mdb");
+        const auto formats = [](QSqlDatabase& db) {
+            QStringList out;
+            for (const QVariantMap& row :
+                 data::rows(db, data::Statement{"select 报表名称 from bbmc order by 编号"}))
+                out << row.value("报表名称").toString();
+            return out;
+        };
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "older");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QList<data::Migration> before = data::builtInMigrations();
+            while (before.last().version > 3) before.removeLast();
+            data::migrate(db, path, before);
+            for (const auto& [no, name] : QList<std::pair<int, QString>>{{1, "送货单"}, {5, "A5 格式"}})
+                data::exec(db, data::Statement{"insert into bbmc (编号, 报表名称) values (:no, :name)"}
+                                   .bind("no", no)
+                                   .bind("name", name));
+            data::migrate(db, path, data::builtInMigrations());
+            QCOMPARE(formats(db), (QStringList{"送货单", "A5 格式", "送货单(套打)"}));
+            data::migrate(db, path, data::builtInMigrations());  // once
+            QCOMPARE(formats(db).count("送货单(套打)"), 1);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("older");
+        // A file with no formats of ours is left without it.
+        QSqlDatabase fresh = data::createDatabase(dir.filePath("new.mdb"), "fresh");
+        QCOMPARE(formats(fresh), QStringList());
+        fresh.close();
+        fresh = QSqlDatabase();
+        QSqlDatabase::removeDatabase("fresh");
     }
 
     void filledObjectsPrintAsTheyStand() {
