@@ -1,10 +1,10 @@
 #include "reports/WorkbookExport.h"
 
-#include "data/Sql.h"
 #include "data/Dataset.h"
 #include "data/DateText.h"
 #include "data/DbError.h"
 #include "data/Environment.h"
+#include "data/Sql.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 #include "workbook/Sheet.h"
@@ -12,11 +12,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -85,7 +88,7 @@ void setExportFolder(const QString& folder) {
 }
 
 QString writeGridWorkbook(const ui::DataGrid& grid, const QString& title, const QString& folder,
-                          const ExportProgress& progress) {
+                          const ExportProgress& progress, const std::function<bool()>& cancelled) {
     const data::Dataset* ds = grid.dataset();
     if (!ds || !ds->isOpen()) throw data::DbError(kNotRunMessage);
 
@@ -143,9 +146,34 @@ QString writeGridWorkbook(const ui::DataGrid& grid, const QString& title, const 
             else
                 w.writeText(row, col, v.toString());
         }
-        if (progress && (r % 500 == 499 || r == rows - 1)) progress(r + 1, rows);
+        if (r % 500 == 499 || r == rows - 1) {
+            if (progress) progress(r + 1, rows);
+            if (cancelled && cancelled()) return {};  // the workbook is dropped unwritten
+        }
     }
-    w.close();
+
+    // Zipping the workbook takes about a second for 100,000 rows: it runs on a thread of its own while
+    // this one keeps turning its event loop. Nothing else touches the workbook meanwhile.
+    QString failure;
+    QThread* zipper = QThread::create([&w, &failure] {
+        try {
+            w.close();
+        } catch (const workbook::WorkbookError& e) {
+            failure = e.text();
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(zipper, &QThread::finished, &loop, &QEventLoop::quit);
+    zipper->start();
+    loop.exec();
+    zipper->wait();
+    delete zipper;
+    if (!failure.isEmpty()) throw workbook::WorkbookError(failure);
+    if (cancelled && cancelled()) {
+        // The zip cannot be stopped half-way: what it wrote is removed once it is done.
+        QFile::remove(w.path());
+        return {};
+    }
     return w.path();
 }
 
@@ -159,21 +187,25 @@ QString exportGrid(const ui::DataGrid& grid, const QString& title, QWidget* pare
     {
         std::unique_ptr<QProgressDialog> bar;
         ExportProgress progress;
+        std::function<bool()> cancelled;
         if (ds->count() > 2000) {
-            bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导出“%1”……").arg(title), QString(), 0,
-                                                    ds->count(), parent);
+            bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导出“%1”……").arg(title),
+                                                    QStringLiteral("取消"), 0, ds->count() + 1, parent);
             bar->setWindowTitle(QStringLiteral("信息"));
-            bar->setWindowModality(Qt::WindowModal);
+            // Application-modal: while the rows are read and the file is zipped, no window changes them.
+            bar->setWindowModality(Qt::ApplicationModal);
             bar->setMinimumDuration(300);
-            bar->setCancelButton(nullptr);
+            bar->setAutoReset(false);
+            bar->setAutoClose(false);
             QProgressDialog* b = bar.get();
             progress = [b](int done, int) {
                 b->setValue(done);
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                QCoreApplication::processEvents();  // paints, and lets 取消 be clicked
             };
+            cancelled = [b] { return b->wasCanceled(); };
         }
         try {
-            path = writeGridWorkbook(grid, title, exportFolder(), progress);
+            path = writeGridWorkbook(grid, title, exportFolder(), progress, cancelled);
         } catch (const data::DbError& e) {
             ui::dialogs().error(e.text());
             return {};
@@ -181,6 +213,7 @@ QString exportGrid(const ui::DataGrid& grid, const QString& title, QWidget* pare
             ui::dialogs().error(e.text());
             return {};
         }
+        if (path.isEmpty()) return {};  // cancelled: nothing was left on disk
     }
     const QString where = QStringLiteral("导出的文件保存在：\n%1").arg(QDir::toNativeSeparators(path));
     if (ui::dialogs().defaultApplicationFor(kXlsxMimeType).isEmpty()) {

@@ -31,10 +31,14 @@ using ExportProgress = std::function<void(int done, int total)>;
 // does not move. The file is named by the title and the time and never replaces an earlier export.
 // Throws data::DbError when the dataset has not been run (before anything is written), and
 // workbook::WorkbookError when the file cannot be written.
+// The rows are read on the calling (interface) thread; the file is zipped on a worker thread while the
+// caller's event loop keeps turning. cancelled is asked after each progress step and once the file is
+// zipped; when it says so, no file is left and an empty text is returned.
 QString writeGridWorkbook(const ui::DataGrid& grid, const QString& title, const QString& folder,
-                          const ExportProgress& progress = {});
+                          const ExportProgress& progress = {}, const std::function<bool()>& cancelled = {});
 
-// The export buttons: writes the workbook (with a progress bar for long lists) and opens it with the
+// The export buttons: writes the workbook (a modal progress bar with 取消 for long lists; a cancelled
+// export writes no file and says nothing) and opens it with the
 // desktop's spreadsheet application; without one, says so and where the file was written. Every
 // message goes through ui::dialogs(). Returns the file written, or an empty text when none was.
 QString exportGrid(const ui::DataGrid& grid, const QString& title, QWidget* parent = nullptr);

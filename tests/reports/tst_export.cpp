@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -226,6 +227,58 @@ class TstExport : public QObject {
         QCOMPARE(s.rowCount(), 100002);
         QCOMPARE(s.cell(100002, 1), QStringLiteral("0000100000"));
         QCOMPARE(s.cell(100002, 4), QStringLiteral("150000"));
+    }
+
+    // Through the export button as the windows use it: a timer of the interface thread keeps firing
+    // while a long list is written and zipped, and 取消 leaves no file behind, whenever it is clicked.
+    void longExportKeepsTheWindowAliveAndCanBeCancelled_data() {
+        QTest::addColumn<int>("cancelAfterTicks");  // 0: not cancelled
+        QTest::newRow("to its end") << 0;
+        QTest::newRow("cancelled early") << 3;
+        QTest::newRow("cancelled while zipping") << -1;
+    }
+    void longExportKeepsTheWindowAliveAndCanBeCancelled() {
+        QFETCH(int, cancelAfterTicks);
+        data::execRaw(t_->db(), QStringLiteral("create table big (送货单号 TEXT, 数量 REAL, 备注 TEXT)"));
+        data::execRaw(
+            t_->db(),
+            QStringLiteral("insert into big with recursive n(i) as (select 1 union all select i + 1 from n "
+                           "where i < 100000) select printf('%010d', i), i, '第' || i || '行' from n"));
+        ds_->setStatement({QStringLiteral("select * from big")});
+        ds_->open();
+        int ticks = 0;
+        int zipTicks = 0;  // ticks after the last row: the second one comes while the file is zipped
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] {
+            ++ticks;
+            QProgressDialog* bar = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QProgressDialog*>(w)) bar = b;
+            if (!bar) return;
+            // The bar stands at its end once every row is read: the file is being zipped.
+            if (bar->value() >= 100000) ++zipTicks;
+            if ((cancelAfterTicks > 0 && ticks >= cancelAfterTicks) ||
+                (cancelAfterTicks < 0 && zipTicks == 2))
+                bar->cancel();
+        });
+        tick.start(1);
+        ui::ScriptedDialogs dialogs;
+        dialogs.answerDefaultApplication(QStringLiteral("libreoffice-calc.desktop")).answerOpenUrl(true);
+        const QString path = exportGrid(*grid_, QStringLiteral("对账单"));
+        tick.stop();
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        if (cancelAfterTicks == 0) {
+            QVERIFY2(zipTicks >= 2, qPrintable(QString::number(zipTicks)));
+            QVERIFY(QFileInfo::exists(path));
+            const workbook::Sheet s = workbook::XlsxReader(path).sheetAt(0);
+            QCOMPARE(s.rowCount(), 100002);
+            QCOMPARE(s.cell(100002, 1), QStringLiteral("0000100000"));
+            QCOMPARE(filesIn(out_->path()).size(), 1);
+        } else {
+            QCOMPARE(path, QString());
+            QCOMPARE(filesIn(out_->path()), QStringList());
+            QVERIFY(dialogs.asked.empty());  // neither a message nor a hand-over
+        }
     }
 };
 
