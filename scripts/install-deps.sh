@@ -4,6 +4,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libxlsxwriter-dev
           libfreexl-dev libminizip-dev zlib1g-dev fonts-noto-cjk qt6-translations-l10n xvfb xauth python3-xlwt libbenchmark-dev xdg-utils poppler-utils
           libsodium-dev)
+# QR codes of note numbers; zbarimg reads them back off rendered pages in the tests.
+packages+=(libqrencode-dev zbar-tools)
 # Faces of the same widths as the Latin fonts print templates name (Arial, Times New Roman, Courier New).
 packages+=(fonts-liberation2)
 missing=()

@@ -1,5 +1,7 @@
 #include "printing/NotePrinting.h"
 
+#include "printing/QrCode.h"
+
 #include "data/DataHub.h"
 #include "data/Dataset.h"
 #include "data/Sql.h"
@@ -119,6 +121,8 @@ bool fillDeliveryNote(Report& report, const CompanyTexts& company, const NoteDat
     text("shrq", note.date);
     text("shdno", note.number);
     text("dxje", note.amountInWords);
+    // The number again as a QR code, where the template places one.
+    if (report.hasObject(kNumberQrObject)) report.setPicture(kNumberQrObject, qrCodeImage(note.number));
     if (!anyLineHasDiscount(note.lines)) foldDiscountColumn(report.tpl());
     report.setDataset(note.header);
     report.setDataset(note.lines);

@@ -74,7 +74,8 @@ NoteData noteListData(data::DataHub& hub);
 // checks it holds the seven objects. False with *error naming the file (missing, unreadable) and the
 // objects it lacks.
 bool loadDeliveryNote(Report& report, const QString& formatName, QString* error);
-// Fills the seven objects and sets the three datasets; when no line has a discount, folds the
+// Fills the seven objects and sets the three datasets (and, where the template places it, the QR code
+// of the number in kNumberQrObject); when no line has a discount, folds the
 // discount column away (foldDiscountColumn). False with *error when an object is of the wrong kind (a
 // text object that is a picture and so on).
 bool fillDeliveryNote(Report& report, const CompanyTexts& company, const NoteData& note, QString* error);

@@ -8,6 +8,7 @@
 #include "data/Sql.h"
 #include "printing/Expression.h"
 #include "printing/Fr3.h"
+#include "printing/QrCode.h"
 #include "printing/Report.h"
 
 #include <QBuffer>
@@ -272,9 +273,10 @@ class TstLayout : public QObject {
             QCOMPARE(p.paperSize, QSizeF(241, 140));
             QCOMPARE(p.margins, QMarginsF());
             // Nothing of the form itself: no frames, lines, pictures or captions; the company's
-            // heading is printed on the form.
+            // heading is printed on the form. The one picture is a value: the number's QR code.
             for (const PreparedItem& i : p.items) {
-                QCOMPARE(i.kind, PreparedItem::Kind::Text);
+                QCOMPARE(i.kind, i.objectName == printing::kNumberQrObject ? PreparedItem::Kind::Picture
+                                                                           : PreparedItem::Kind::Text);
                 QCOMPARE(i.frameSides, 0);
             }
             for (const char* n : {"gsmc", "gsdz", "dhcz", "gsbz"}) QVERIFY(!p.object(n));

@@ -3,8 +3,10 @@
 // prints through the dialog layer.
 #include "NoteFixture.h"
 #include "PdfWords.h"
+#include "QrScan.h"
 #include "printing/FontMapping.h"
 #include "printing/PreviewWindow.h"
+#include "printing/QrCode.h"
 #include "printing/Render.h"
 #include "ui/ScriptedDialogs.h"
 
@@ -307,6 +309,41 @@ class TstRender : public QObject {
         QVERIFY(read.contains("示例角码"));
         QVERIFY(read.contains("M13x40"));
         QVERIFY(read.contains("0571-88886666"));
+    }
+
+    // Each delivered format carries the note's number as a QR code, clear of everything else it prints,
+    // and a scan of the printed page reads the number back.
+    void noteNumberScansBackOffThePage_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("送货单") << QStringLiteral("送货单");
+        QTest::newRow("送货单(套打)") << QStringLiteral("送货单(套打)");
+    }
+    void noteNumberScansBackOffThePage() {
+        QFETCH(QString, format);
+        Report rep;
+        QVERIFY(rep.load(QStringLiteral(TRFP_SOURCE_DIR "/templates/%1.fr3").arg(format)));
+        QVERIFY(fillAsPrinted(rep, linesDataset(3)));
+        const PreparedReport r = rep.prepare();
+        QVERIFY(r.pageCount() >= 1);
+        const PreparedItem* qr = nullptr;
+        for (const PreparedItem& it : r.pages[0].items)
+            if (it.objectName == kNumberQrObject) qr = &it;
+        QVERIFY(qr);
+        QVERIFY(!qr->image.isNull());
+        const QRectF printable = QRectF(QPointF(0, 0), r.pages[0].paperSize);
+        QVERIFY(printable.contains(qr->rect));
+        for (const PreparedItem& it : r.pages[0].items) {
+            if (&it == qr || it.kind != PreparedItem::Kind::Text || it.text.trimmed().isEmpty()) continue;
+            QVERIFY2(!it.rect.intersects(qr->rect), qPrintable(it.objectName + " lies under the QR code"));
+        }
+
+        const QString missing = missingScanTools();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
+        QTemporaryDir dir;
+        QString error;
+        QVERIFY2(renderPdf(r, dir.filePath("note.pdf"), &error), qPrintable(error));
+        QCOMPARE(scanQrCodes(dir.filePath("note.pdf"), &error), QStringList{"2009110001"});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     void previewNamesFontsWithoutAFaceOnce() {
