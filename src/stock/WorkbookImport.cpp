@@ -9,14 +9,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 #include <cmath>
+#include <memory>
 #include <new>
+#include <optional>
 
 namespace stock {
 
@@ -164,7 +168,7 @@ QString issueText(const workbook::Sheet& sheet, const workbook::CellIssue& issue
 }  // namespace
 
 ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, const ImportSpec& spec,
-                         const ImportProgress& progress) {
+                         const ImportProgress& progress, const std::function<bool()>& stopRequested) {
     // Which sheet column fills which table column; a required heading that is missing fails the
     // import before anything is written.
     QList<Copied> copied;
@@ -253,6 +257,10 @@ ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, c
                     if (progress) progress(r, total);
                 } while (r < total && held.elapsed() < kTransactionMs);
             });
+            if (r < total && stopRequested && stopRequested()) {
+                result.cancelled = true;
+                break;
+            }
             if (r < total) QThread::msleep(data::kTurnPauseMs);  // the other copies' turn
         }
     } catch (const data::DbError& e) {
@@ -261,43 +269,106 @@ ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, c
     return result;
 }
 
-ImportResult importWorkbook(const QSqlDatabase& db, const QString& path, const ImportSpec& spec,
-                            const ImportProgress& progress) {
-    workbook::Sheet sheet;
+workbook::Sheet readImportSheet(const QString& path) {
     try {
-        sheet = workbook::readWorkbookSheet(path, importSheetName(path));
+        return workbook::readWorkbookSheet(path, importSheetName(path));
     } catch (const workbook::WorkbookError& e) {
         throw ImportError(e.text());
     } catch (const std::bad_alloc&) {
         // The reader keeps to its limits; this is a machine short of memory, not a lost program.
         throw ImportError(QStringLiteral("内存不足，无法读取工作簿“%1”").arg(QFileInfo(path).fileName()));
     }
-    return importSheet(db, sheet, spec, progress);
 }
+
+ImportResult importWorkbook(const QSqlDatabase& db, const QString& path, const ImportSpec& spec,
+                            const ImportProgress& progress) {
+    return importSheet(db, readImportSheet(path), spec, progress);
+}
+
+namespace {
+
+// The sheet read on a worker thread while the event loop turns. Empty when the user cancelled first: the
+// worker then ends on its own and its sheet is dropped. Throws ImportError as readImportSheet does.
+std::optional<workbook::Sheet> readOffThread(const QString& path, QProgressDialog& dialog) {
+    struct Outcome {
+        workbook::Sheet sheet;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QThread* reader = QThread::create([outcome, path] {
+        try {
+            outcome->sheet = readImportSheet(path);
+        } catch (const ImportError& e) {
+            outcome->error = e.text();
+        } catch (const std::exception& e) {
+            outcome->error = QString::fromLocal8Bit(e.what());
+        }
+    });
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(reader, &QThread::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    reader->start();
+    loop.exec();
+    if (!finished) return std::nullopt;  // cancelled: the reader deletes itself when it is done
+    if (!outcome->error.isEmpty()) throw ImportError(outcome->error);
+    return std::move(outcome->sheet);
+}
+
+}  // namespace
 
 bool importWithUi(const QSqlDatabase& db, const ImportSpec& spec, data::Dataset* list, QProgressBar* pgb) {
     const QString path = ui::dialogs().openFile(QStringLiteral("打开"), QString(),
                                                 QStringLiteral("Excel 工作簿 (*.xls *.xlsx);;所有文件 (*)"));
     bool done = false;
     if (!path.isEmpty()) {
-        const auto moved = [pgb](int rows, int total) {
-            if (!pgb) return;
+        // Application-modal: while the import runs, no window edits what it writes.
+        QProgressDialog dialog(QStringLiteral("正在读取工作簿……"), QStringLiteral("取消"), 0, 0,
+                               pgb ? pgb->window() : nullptr);
+        dialog.setWindowTitle(QStringLiteral("导入"));
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.setAutoReset(false);
+        dialog.setAutoClose(false);
+        dialog.setMinimumDuration(300);
+        dialog.setValue(0);
+        const auto moved = [pgb, &dialog](int rows, int total) {
             if (rows == 0) {
-                pgb->setRange(0, std::max(total, 1));
-                pgb->setValue(0);
-                pgb->show();
+                dialog.setLabelText(QStringLiteral("正在导入……"));
+                dialog.setRange(0, std::max(total, 1));
+                if (pgb) {
+                    pgb->setRange(0, std::max(total, 1));
+                    pgb->setValue(0);
+                    pgb->show();
+                }
             }
-            // Repainting is enough to keep the window alive; clicks wait until the import is over,
-            // since the write transaction is open meanwhile.
+            // Repainting is enough to keep the window alive; 取消 is looked at between the write
+            // transactions, since one is open meanwhile.
             if (rows == 0 || rows % 200 == 0 || rows == total) {
-                pgb->setValue(rows);
+                if (pgb) pgb->setValue(rows);
+                dialog.setValue(rows);
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             }
         };
+        const auto stop = [&dialog] {
+            QCoreApplication::processEvents();  // a click on 取消 arrives here
+            return dialog.wasCanceled();
+        };
         QString reason;
+        bool cancelled = false;
+        int written = 0;
         try {
-            importWorkbook(db, path, spec, moved);
-            done = true;
+            if (const std::optional<workbook::Sheet> sheet = readOffThread(path, dialog)) {
+                const ImportResult r = importSheet(db, *sheet, spec, moved, stop);
+                cancelled = r.cancelled;
+                written = r.added;
+                done = !cancelled;
+            } else {
+                cancelled = true;
+            }
         } catch (const ImportError& e) {
             reason = e.text();
         } catch (const std::bad_alloc&) {
@@ -306,13 +377,17 @@ bool importWithUi(const QSqlDatabase& db, const ImportSpec& spec, data::Dataset*
         } catch (const std::exception& e) {
             reason = QString::fromLocal8Bit(e.what());
         }
+        dialog.hide();
         if (pgb) {
             pgb->hide();
             pgb->setValue(0);
         }
         if (done)
             ui::dialogs().inform(kImportDoneText, QStringLiteral("操作提示"));
-        else
+        else if (cancelled && written > 0)
+            ui::dialogs().inform(QStringLiteral("导入已取消：已导入%1条记录，其余的没有导入。").arg(written),
+                                 QStringLiteral("操作提示"));
+        else if (!cancelled)
             ui::dialogs().error(kImportFailedText + QStringLiteral("\n\n") + reason,
                                 QStringLiteral("错误提示"));
     }

@@ -51,6 +51,7 @@ struct ImportResult {
     int added = 0;     // new records
     int existing = 0;  // rows skipped because their key was already in the table (or earlier in the sheet)
     int blank = 0;     // rows skipped because their key was empty
+    bool cancelled = false;  // stopped between two write transactions: `added` records are written
 };
 
 // Why an import failed, in words the user can act on: the sheet, row and column, or what the file lacks.
@@ -78,8 +79,14 @@ QString importSheetName(const QString& path);
 // anything is added. The rows are written in write
 // transactions of a fraction of a second each, so that other copies sharing the file can save in
 // between, however large the sheet; a database failure leaves the transactions before it written.
+// stopRequested is asked after each write transaction but the last; when it says so, the import stops
+// there, with the rows written so far and cancelled set.
 ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, const ImportSpec& spec,
-                         const ImportProgress& progress = {});
+                         const ImportProgress& progress = {},
+                         const std::function<bool()>& stopRequested = {});
+// Reads the sheet importSheetName(path) of the workbook at path (.xls or .xlsx, told apart by content)
+// without touching any database, so that it may run on a worker thread. Throws ImportError.
+workbook::Sheet readImportSheet(const QString& path);
 // Reads the sheet importSheetName(path) of the workbook at path (.xls or .xlsx, told apart by content)
 // and imports it. Throws ImportError for every failure, the file's included.
 ImportResult importWorkbook(const QSqlDatabase& db, const QString& path, const ImportSpec& spec,
@@ -89,8 +96,11 @@ ImportResult importWorkbook(const QSqlDatabase& db, const QString& path, const I
 // allowed), shows pgb with the rows done while it runs and hides it (back at 0) afterwards, tells
 // "导入操作成功！" or kImportFailedText with the reason (also when memory runs out), and in every case, a
 // cancel included, re-reads list so that it shows what the table now holds. The window stays painted while a
-// large sheet is imported. A pending edit of list is dropped by the re-read: the window posts or cancels it
-// first. Returns true when the import ran to its end.
+// large sheet is imported: the workbook is read on a worker thread, and the writes, which stay on the
+// thread of db, turn the event loop as they go. A modal progress dialog with 取消 shows meanwhile: 取消
+// while the workbook is read imports nothing and says nothing; 取消 while it is written stops after the
+// current write transaction and says how many records were written. A pending edit of list is dropped by the
+// re-read: the window posts or cancels it first. Returns true when the import ran to its end.
 bool importWithUi(const QSqlDatabase& db, const ImportSpec& spec, data::Dataset* list, QProgressBar* pgb);
 
 // "&I导入商品" of the goods catalog: goods into sp, then the catalog list spqry re-read.

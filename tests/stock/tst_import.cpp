@@ -14,10 +14,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace stock;
@@ -490,6 +492,74 @@ class TestImport : public QObject {
         QVERIFY(pgb->isHidden());
         QVERIFY(hub->spqry->isOpen());
         QCOMPARE(hub->spqry->count(), 1000);
+    }
+
+    // 取消 in the import's progress dialog. While the workbook is read (on a worker: the interface
+    // thread's timer keeps firing, so the click can come) nothing is written and nothing said; while it
+    // is written, the import stops after a write transaction and tells how many goods it wrote, which
+    // are exactly those the list then shows.
+    void windowCancelWhileRunning_data() {
+        QTest::addColumn<bool>("whileReading");
+        QTest::newRow("while reading") << true;
+        QTest::newRow("while writing") << false;
+    }
+    void windowCancelWhileRunning() {
+        QFETCH(bool, whileReading);
+        auto hub = db_->openHub();
+        hub->spqry->open();
+        QWidget window;
+        auto* pgb = new QProgressBar(&window);
+        window.show();
+        pgb->hide();
+        QList<QVariantList> rows{texts({"商品编号", "名称", "规格型号", "单位", "售价", "产地"})};
+        for (int i = 0; i < 20000; ++i)
+            rows << QVariantList{
+                QStringLiteral("K%1").arg(i), QStringLiteral("货品%1").arg(i), "M8", "个", i * 0.01, "宁波"};
+        writeWorkbook(file(QStringLiteral("商品.xlsx")), QStringLiteral("商品"), rows);
+
+        int ticksWhileReading = 0;
+        bool clicked = false;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            QProgressDialog* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QProgressDialog*>(w)) dialog = d;
+            if (!dialog) return;
+            const bool reading = dialog->labelText() == QStringLiteral("正在读取工作簿……");
+            if (reading) ++ticksWhileReading;
+            if (!reading && !whileReading) QThread::msleep(5);  // long enough for several transactions
+            if (!clicked &&
+                ((whileReading && ticksWhileReading >= 3) || (!whileReading && pgb->value() > 0))) {
+                auto* cancel = dialog->findChild<QPushButton*>();
+                QVERIFY(cancel);
+                QCOMPARE(cancel->text(), QStringLiteral("取消"));
+                cancel->click();
+                clicked = true;
+            }
+        });
+        probe.start(0);
+        ui::ScriptedDialogs dialogs;
+        dialogs.answerFile(file(QStringLiteral("商品.xlsx")));
+        QVERIFY(!importGoodsWithUi(*hub, pgb));
+        probe.stop();
+        QVERIFY(clicked);
+        QVERIFY(pgb->isHidden());
+        const int written = db_->count(QStringLiteral("sp"));
+        QCOMPARE(hub->spqry->count(), written);
+        if (whileReading) {
+            QCOMPARE(written, 0);
+            QCOMPARE(dialogs.asked.size(), size_t(1));  // the file only
+        } else {
+            QVERIFY2(written > 0 && written < 20000, qPrintable(QString::number(written)));
+            QCOMPARE(
+                dialogs.messages(),
+                QStringList{QStringLiteral("导入已取消：已导入%1条记录，其余的没有导入。").arg(written)});
+            QCOMPARE(dialogs.asked.back().icon, ui::Dialogs::Icon::Information);
+            // The goods written are the first rows of the sheet, each whole.
+            QCOMPARE(db_->count(QStringLiteral("sp"), QStringLiteral("产地='宁波' and 规格型号='M8'")),
+                     written);
+            QCOMPARE(db_->scalar(QStringLiteral("select max(编号) from sp")).toInt(), written);
+        }
     }
 
     // The catalog window's "&I导入商品": the goods show in its grid, the bar is hidden again.
