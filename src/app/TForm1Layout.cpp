@@ -327,7 +327,7 @@ QWidget* TForm1::buildListTab() {
     struct Filter {
         const char* caption;
         const char* edit;
-        const char* button;  // nullptr: a plain edit
+        const char* button;   // nullptr: a plain edit
         data::Dataset* list;  // the lookup list of the button; nullptr: the button is a date picker
         const char* field;
     };
@@ -362,6 +362,11 @@ QWidget* TForm1::buildListTab() {
     actions->addWidget(BitBtn6_);
     actions->addWidget(BitBtn7_);
     g->addLayout(actions, 1, 8, 1, 2);
+    // A USB scanner types the number of a signed copy's QR code here, then Enter.
+    g->addWidget(caption(QStringLiteral("扫码签回"), panel), 2, 0);
+    QLineEdit* scan = edit("smqhedit", panel, 80);
+    scan->setToolTip(QStringLiteral("扫描送货单上的二维码，送货单即改为已签回"));
+    g->addWidget(scan, 2, 1);
     for (int c = 1; c < 10; c += 2) g->setColumnStretch(c, 1);
     v->addWidget(panel);
 

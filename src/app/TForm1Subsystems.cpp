@@ -65,7 +65,8 @@ void TForm1::createSubsystems() {
          filterEdit(QStringLiteral("TqEdit")), filterEdit(QStringLiteral("khedit")),
          filterEdit(QStringLiteral("cpedit")), filterEdit(QStringLiteral("ztedit")),
          filterEdit(QStringLiteral("qhedit")), filterEdit(QStringLiteral("kdedit")),
-         filterEdit(QStringLiteral("ywedit")), shdgrid(), cpgrid(), noteOperationsButton(), lineMenu()},
+         filterEdit(QStringLiteral("ywedit")), shdgrid(), cpgrid(), noteOperationsButton(), lineMenu(),
+         filterEdit(QStringLiteral("smqhedit"))},
         this);
     auto* issuing = new notes::IssueController(
         *hub_,

@@ -20,8 +20,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
+
+#include <utility>
 
 namespace notes {
 
@@ -88,6 +91,8 @@ NoteListController::NoteListController(data::DataHub& hub, const NoteListWidgets
     for (QLineEdit* e :
          {w_.locedit, w_.rqedit, w_.TqEdit, w_.khedit, w_.cpedit, w_.ztedit, w_.qhedit, w_.kdedit, w_.ywedit})
         if (e) connect(e, &QLineEdit::textChanged, this, &NoteListController::search);
+    if (w_.signBack)
+        connect(w_.signBack, &QLineEdit::returnPressed, this, &NoteListController::signBackScanned);
     if (w_.rqedit && w_.TqEdit)
         connect(w_.rqedit, &QLineEdit::returnPressed, w_.TqEdit, [e = w_.TqEdit] { e->setFocus(); });
 
@@ -257,6 +262,7 @@ void NoteListController::found(const NoteSearchResult& result) {
             return;
         }
         applying_ = false;
+        if (!noteToShow_.isEmpty()) notes->locate(QStringLiteral("送货单号"), std::exchange(noteToShow_, {}));
         if (w_.shdgrid) {
             if (pending_ == Purpose::Sort)
                 w_.shdgrid->setSortMarker(sortField_, sortOrder_);
@@ -308,6 +314,60 @@ void NoteListController::chooseOperation(const QString& item) {
     } catch (const data::DbError& e) {
         showError(e);
     }
+}
+
+void NoteListController::signBackScanned() {
+    if (!w_.signBack) return;
+    const QString number = w_.signBack->text().trimmed();
+    if (number.isEmpty()) return;
+    if (!settleNote()) return;
+    // Whatever the outcome, the next scan replaces what this one typed.
+    auto readyForNextScan = [this] {
+        w_.signBack->setFocus();
+        w_.signBack->selectAll();
+    };
+    const StatusMove* move = nullptr;
+    for (const StatusMove& m : statusMoves())
+        if (m.status == kSignedBack) move = &m;
+    try {
+        if (!mayChoose(*move, users::currentRight(hub_))) {
+            ui::dialogs().warn(move->refusal);
+            users::logRefusal(hub_, move->refusal);
+            return readyForNextScan();
+        }
+        const std::optional<QString> status = noteStatus(hub_.cnn, number);
+        if (!status) {
+            ui::dialogs().warn(kScannedNoteUnknown.arg(number));
+            return readyForNextScan();
+        }
+        if (!scanMaySignBack(*status)) {
+            ui::dialogs().warn(kScannedNoteRefused.arg(number, *status));
+            return readyForNextScan();
+        }
+        signBackNote(hub_.cnn, number, users::currentUserName(hub_), data::now());
+    } catch (const data::DbError& e) {
+        showError(e);
+        return readyForNextScan();
+    }
+    w_.signBack->clear();
+    w_.signBack->setFocus();
+    showNote(number);
+}
+
+// The list shows the one note: the filters give way to its number (a status filter would hide it now).
+void NoteListController::showNote(const QString& number) {
+    for (QLineEdit* e :
+         {w_.rqedit, w_.TqEdit, w_.khedit, w_.cpedit, w_.ztedit, w_.qhedit, w_.kdedit, w_.ywedit})
+        if (e) {
+            const QSignalBlocker quiet(e);
+            e->clear();
+        }
+    if (w_.locedit) {
+        const QSignalBlocker quiet(w_.locedit);
+        w_.locedit->setText(number);
+    }
+    noteToShow_ = number;
+    search();
 }
 
 // --- line editing ------------------------------------------------------------------------------------

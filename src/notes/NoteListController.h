@@ -41,6 +41,7 @@ struct NoteListWidgets {
     ui::DataGrid* cpgrid = nullptr;         // the current note's lines (hub.shdDqry)
     QAbstractButton* operations = nullptr;  // "送货单操作 &E"
     QMenu* lineMenu = nullptr;              // cpgrid's mxxgpop: "增加", "修改", "删除"
+    QLineEdit* signBack = nullptr;          // "扫码签回": a scanner types a note's number and Enter
 };
 
 // The note list of the list tab: the search as the user types, sorting by titles, status colours,
@@ -82,6 +83,10 @@ class NoteListController : public QObject {
     void addLine();                             // "增加"
     void changeLine();                          // "修改"
     void deleteLine();                          // "删除"
+    // Enter in the box "扫码签回": the note of the number in the box is signed back as "已签回 &Q" does,
+    // if the user may and the note is printed; the list then shows that note. Refused with a message,
+    // and nothing changes, for an unknown number or another status.
+    void signBackScanned();
 
   signals:
     void listShown();  // a search's rows are in the list (and its footer)
@@ -101,6 +106,7 @@ class NoteListController : public QObject {
     void focusChanged(QWidget* old, QWidget* now);
     void askToSaveLine();
     QString currentStatus() const;
+    void showNote(const QString& number);
 
     data::DataHub& hub_;
     QPointer<data::Dataset> lines_;  // hub_.shdDqry while it lives (the hub may go first)
@@ -118,6 +124,7 @@ class NoteListController : public QObject {
     bool rereadQueued_ = false;  // the lines are re-read once the edit in progress has finished
     bool asking_ = false;        // the save question is on the screen
     bool linesOpened_ = false;   // "增加", "修改" or "删除" opened the lines for typing
+    QString noteToShow_;         // the list stands on this note once the search under way is in
 };
 
 }  // namespace notes

@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/DateText.h"
 #include "data/DbError.h"
+#include "data/Sql.h"
 #include "data/Transaction.h"
 #include "notes/Issuing.h"
 #include "users/Rights.h"
@@ -63,6 +64,27 @@ void applyStatus(data::Dataset& notes, const StatusMove& move, const QString& us
         notes.cancel();
         throw;
     }
+}
+
+std::optional<QString> noteStatus(const QSqlDatabase& db, const QString& number) {
+    const QList<QVariantMap> found =
+        data::rows(db, data::Statement{QStringLiteral("select 状态 from shd where 送货单号=:sno")}.bind(
+                           QStringLiteral("sno"), number));
+    if (found.isEmpty()) return std::nullopt;
+    return data::textOf(found.first().value(QStringLiteral("状态")));
+}
+
+bool scanMaySignBack(const QString& status) {
+    return status == kPrinted;
+}
+
+void signBackNote(const QSqlDatabase& db, const QString& number, const QString& user, const QDateTime& now) {
+    data::exec(db, data::Statement{QStringLiteral("update shd set 状态=:zt, 签回人员=:qhry, 签回时间=:qhsj"),
+                                   QStringLiteral("where 送货单号=:sno")}
+                       .bind(QStringLiteral("zt"), kSignedBack)
+                       .bind(QStringLiteral("qhry"), user)
+                       .bind(QStringLiteral("qhsj"), data::isoDateTime(now))
+                       .bind(QStringLiteral("sno"), number));
 }
 
 void deleteCurrentNote(data::Dataset& notes) {

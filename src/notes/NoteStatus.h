@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace data {
 class Dataset;
 }
@@ -45,6 +47,18 @@ bool mayChoose(const StatusMove& move, const QString& right);
 // Applies the move to the current row of the note list and saves it at once. Does nothing when the
 // list stands on no note. Throws data::DbError.
 void applyStatus(data::Dataset& notes, const StatusMove& move, const QString& user, const QDateTime& now);
+
+// Signing a note back by scanning the QR code of its number (the note list's box "扫码签回"): the
+// move "已签回 &Q" with its right, for a printed note only; a note in any other status has not been
+// handed over on paper, or has moved on, and stays as it is.
+inline const QString kScanSignBackCaption = QStringLiteral("扫码签回");
+inline const QString kScannedNoteUnknown = QStringLiteral("没有送货单号为“%1”的送货单!");
+inline const QString kScannedNoteRefused = QStringLiteral("送货单“%1”是%2状态，不能扫码签回!");
+// The status the note of that number is in; nullopt when there is no such note. Throws data::DbError.
+std::optional<QString> noteStatus(const QSqlDatabase& db, const QString& number);
+bool scanMaySignBack(const QString& status);
+// Writes the sign-back of the note of that number as "已签回 &Q" does. Throws data::DbError.
+void signBackNote(const QSqlDatabase& db, const QString& number, const QString& user, const QDateTime& now);
 
 // Removes the current note of the list with its lines, in one transaction. The caller has checked
 // that the note is unprinted. Throws data::DbError (nothing is deleted then).
