@@ -17,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -261,7 +262,13 @@ ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, c
                 result.cancelled = true;
                 break;
             }
-            if (r < total) QThread::msleep(data::kTurnPauseMs);  // the other copies' turn
+            if (r < total) {
+                // The other copies' turn. The event loop turns meanwhile (input waits), so that a window
+                // running the import keeps painting instead of sleeping.
+                QEventLoop pause;
+                QTimer::singleShot(data::kTurnPauseMs, &pause, &QEventLoop::quit);
+                pause.exec(QEventLoop::ExcludeUserInputEvents);
+            }
         }
     } catch (const data::DbError& e) {
         throw ImportError(e.text());
