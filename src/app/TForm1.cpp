@@ -60,7 +60,9 @@ void TForm1::connectLayout() {
     connect(xtBtn_, &QPushButton::clicked, this, &TForm1::systemButtonClicked);
     connect(gbBtn_, &QPushButton::clicked, this, &QWidget::close);
     // Leaving the entry tab hands over what the list and the header still show.
-    connect(pgc_, &QTabWidget::currentChanged, this, [this] { ui::settle({hub_->sele_qry, hub_->seledt_qry}); });
+    connect(pgc_, &QTabWidget::currentChanged, this, [this] {
+        ui::settle({hub_->sele_qry, hub_->seledt_qry});
+    });
 
     // kp: a date picked by the user writes the date text; kp set from code leaves kpdate alone.
     connect(kp_, &ui::DateButton::chosen, this, [this](const QDate&) { writeDeliveryDateText(); });
@@ -185,12 +187,16 @@ QAction* TForm1::lineMenuItem(const QString& text) const {
 // --- the bar on the tab row and the system menu -------------------------------------------------------
 
 void TForm1::receiptsButtonClicked() {
-    if (!users::checkRight(*hub_, users::managementOrFinance())) return;
+    if (!users::checkRight(*hub_, users::managementOrFinance(), users::kNoRightMessage,
+                           QStringLiteral("进货入库")))
+        return;
     ui::dialogs().popup(jhMenu_, QCursor::pos());
 }
 
 void TForm1::reportsButtonClicked() {
-    if (!users::checkRight(*hub_, users::managementOrFinance())) return;
+    if (!users::checkRight(*hub_, users::managementOrFinance(), users::kNoRightMessage,
+                           QStringLiteral("统计报表")))
+        return;
     ui::dialogs().popup(tjMenu_, QCursor::pos());
 }
 
@@ -227,7 +233,9 @@ void TForm1::openCompanyProfile() {
 }
 
 void TForm1::openCatalogWithPrices() {
-    if (!users::checkRight(*hub_, users::managementOrFinance())) return;
+    if (!users::checkRight(*hub_, users::managementOrFinance(), users::kNoRightMessage,
+                           QStringLiteral("货品资料")))
+        return;
     // The catalog subsystem puts TSpForm into browsing mode with 进价 shown (see createSubsystems).
     if (openCatalogHook) return openCatalogHook(true);
     showModal(window(QStringLiteral("TSpForm")));

@@ -30,10 +30,11 @@ bool hasRight(const data::DataHub& hub, const QStringList& rights) {
     return false;
 }
 
-bool checkRight(const data::DataHub& hub, const QStringList& rights, const QString& refusal) {
+bool checkRight(const data::DataHub& hub, const QStringList& rights, const QString& refusal,
+                const QString& operation) {
     if (hasRight(hub, rights)) return true;
     ui::dialogs().warn(refusal);
-    logRefusal(hub, refusal);
+    logRefusal(hub, operation.isEmpty() ? refusal : operation + QStringLiteral("：") + refusal);
     return false;
 }
 

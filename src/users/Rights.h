@@ -30,9 +30,9 @@ QString currentRight(const data::DataHub& hub);
 bool hasRight(const data::DataHub& hub, const QStringList& rights);
 
 // As hasRight; on refusal shows refusal (warning icon, caption 信息, OK) through ui::dialogs() and
-// writes it to the log of users and rights (users/UserAdmin.h).
-// Returns whether the operation may start.
-bool checkRight(const data::DataHub& hub, const QStringList& rights,
-                const QString& refusal = kNoRightMessage);
+// writes it to the log of users and rights (users/UserAdmin.h), after the operation's name when given
+// (the message alone does not say what was refused). Returns whether the operation may start.
+bool checkRight(const data::DataHub& hub, const QStringList& rights, const QString& refusal = kNoRightMessage,
+                const QString& operation = {});
 
 }  // namespace users

@@ -7,6 +7,7 @@
 #include "app/TForm1.h"
 #include "data/DataHub.h"
 #include "data/Environment.h"
+#include "data/Sql.h"
 #include "ui/DataGrid.h"
 #include "ui/LookupButton.h"
 #include "ui/ScriptedDialogs.h"
@@ -223,6 +224,17 @@ void TestApp::guardedOperations() {
     child<QAction>(&f, QStringLiteral("spItem"))->trigger();  // "货品资料"
     QCOMPARE(p.d.messages(), allowed ? QStringList{} : QStringList{refusal});
     QCOMPARE(catalogOpened, allowed ? QList<bool>{true} : QList<bool>{});
+    // Each refusal is logged with what was refused and who asked.
+    QStringList logged;
+    for (const QVariantMap& row :
+         data::rows(p.t.db(), data::Statement{"select 用户, 内容 from userlog order by id"}))
+        logged << row.value("用户").toString() + QStringLiteral("|") + row.value("内容").toString();
+    const auto refused = [&](const char* what) {
+        return QStringLiteral("某人|被拒绝：") + QString::fromUtf8(what) + QStringLiteral("：") + refusal;
+    };
+    const QStringList expected =
+        allowed ? QStringList{} : QStringList{refused("进货入库"), refused("统计报表"), refused("货品资料")};
+    QCOMPARE(logged, expected);
     // "&M商品" is open to everyone: the plain catalog.
     p.d.clear();
     catalogOpened.clear();
