@@ -4,7 +4,6 @@
 #include "data/DataHub.h"
 #include "data/DbError.h"
 #include "data/Environment.h"
-#include "data/Money.h"
 #include "notes/AmountInWords.h"
 #include "notes/NoteNumbering.h"
 #include "ui/DataGrid.h"
@@ -66,13 +65,7 @@ void TForm1::connectLayout() {
 
     // kp: a date picked by the user writes the date text; kp set from code leaves kpdate alone.
     connect(kp_, &ui::DateButton::chosen, this, [this](const QDate&) { writeDeliveryDateText(); });
-
-    data::Dataset* list = hub_->seledt_qry;
-    for (auto signal : {&data::Dataset::opened, &data::Dataset::closed, &data::Dataset::removed})
-        connect(list, signal, this, &TForm1::updateAmountInWords);
-    connect(list, &data::Dataset::currentRowChanged, this, &TForm1::updateAmountInWords);
-    connect(list, &data::Dataset::posted, this, &TForm1::updateAmountInWords);
-    connect(list, &data::Dataset::fieldChanged, this, [this](int, const QString&) { updateAmountInWords(); });
+    // jedx follows the delivery list through DeliveryListController, which owns the list's grid.
 }
 
 // --- windows ---------------------------------------------------------------------------------------
@@ -159,15 +152,6 @@ void TForm1::proposeNoteNumber() {
 
 void TForm1::writeDeliveryDateText() {
     kpdate_->setText(notes::DeliveryDateText(kp_->date()));
-}
-
-void TForm1::updateAmountInWords() {
-    data::Money total;
-    const data::Dataset* list = hub_->seledt_qry;
-    if (list->isOpen())
-        for (int r = 0; r < list->count(); ++r)
-            total += data::Money::fromVariant(list->value(r, QStringLiteral("金额")));
-    jedx_->setText(notes::AmountInWordsText(total));
 }
 
 QLineEdit* TForm1::headerEdit(const QString& objectName) const {

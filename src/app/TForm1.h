@@ -82,8 +82,6 @@ class TForm1 : public QMainWindow {
     std::function<void()> proposeNoteNumberHook;
     // The date text of kp's date into kpdate.
     void writeDeliveryDateText();
-    // jedx: "人民币" + the delivery list's 金额 total in capital numerals.
-    void updateAmountInWords();
 
     // The hook that builds the customer tree and selects its first leaf (start-up steps 4 to 6).
     // Set by the customers subsystem; without it the tree stays empty.
