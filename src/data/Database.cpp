@@ -259,4 +259,8 @@ QSqlDatabase createDatabase(const QString& path, const QString& connectionName) 
     return db;
 }
 
+bool isServer(const QSqlDatabase& db) {
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
 }  // namespace data

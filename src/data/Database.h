@@ -3,6 +3,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "data/ServerSettings.h"
+
 namespace data {
 
 // One step of the schema: the statements that take a file from version `version - 1` to `version`.
@@ -35,6 +37,21 @@ QSqlDatabase createDatabase(const QString& path, const QString& connectionName);
 void migrate(QSqlDatabase& db, const QString& path, const QList<Migration>& migrations);
 
 int schemaVersion(const QSqlDatabase& db);
+
+// Connects to this program's database on a PostgreSQL server (QPSQL), as openDatabase opens a file:
+// an unreachable server, a refused login, a missing database or one that does not hold this program's
+// schema are refused with a Chinese DbError naming the server; otherwise the schema is brought up to date
+// by the same numbered migrations (in the server's dialect) and the connection is ready for every
+// statement of the program. On failure the named connection stays registered and closed, and
+// openFailure() tells why.
+QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName);
+
+// Puts the current schema, with the program's server functions, into an EMPTY database on the server
+// (one with tables of its own is refused), for tests and the copy tool.
+QSqlDatabase createServerDatabase(const ServerSettings& settings, const QString& connectionName);
+
+// True for a connection to a PostgreSQL server (QPSQL), false for trfp.mdb (QSQLITE).
+bool isServer(const QSqlDatabase& db);
 
 // Splits a script at the ";" that end its lines and runs each statement.
 void runScript(const QSqlDatabase& db, const QString& script);
