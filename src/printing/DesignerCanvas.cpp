@@ -1,8 +1,8 @@
 #include "printing/DesignerCanvas.h"
 
-#include "printing/Render.h"
-#include "printing/Report.h"
-#include "printing/TemplateSettings.h"
+#include "reportengine/Render.h"
+#include "reportengine/Report.h"
+#include "reportengine/TemplateSettings.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>

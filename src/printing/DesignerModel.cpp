@@ -1,7 +1,7 @@
 #include "printing/DesignerModel.h"
 
-#include "printing/Fr3.h"
-#include "printing/Report.h"
+#include "reportengine/Fr3.h"
+#include "reportengine/Report.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,8 +12,8 @@
 // The seven objects printing fills (deliveryNoteObjects()) cannot be deleted or renamed: those edits
 // return the reason instead.
 
-#include "printing/Template.h"
-#include "printing/TemplateSettings.h"
+#include "reportengine/Template.h"
+#include "reportengine/TemplateSettings.h"
 
 #include <QList>
 #include <QPointF>

@@ -1,8 +1,8 @@
 #include "printing/DesignerPanel.h"
 
 #include "printing/DesignerCanvas.h"
-#include "printing/FontMapping.h"
-#include "printing/SampleData.h"
+#include "reportengine/FontMapping.h"
+#include "reportengine/SampleData.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>

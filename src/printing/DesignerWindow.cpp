@@ -2,10 +2,10 @@
 
 #include "printing/DesignerCanvas.h"
 #include "printing/DesignerPanel.h"
-#include "printing/FontMapping.h"
 #include "printing/PreviewWindow.h"
 #include "printing/PrinterAdjustmentsDialog.h"
-#include "printing/SampleData.h"
+#include "reportengine/FontMapping.h"
+#include "reportengine/SampleData.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>

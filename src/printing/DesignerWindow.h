@@ -16,8 +16,8 @@
 //   if (designer.isLoaded()) designer.exec();
 
 #include "printing/DesignerModel.h"
-#include "printing/Report.h"
-#include "printing/TemplateSettings.h"
+#include "reportengine/Report.h"
+#include "reportengine/TemplateSettings.h"
 
 #include <QDialog>
 #include <functional>

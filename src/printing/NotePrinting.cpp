@@ -1,6 +1,6 @@
 #include "printing/NotePrinting.h"
 
-#include "printing/QrCode.h"
+#include "reportengine/QrCode.h"
 
 #include "data/DataHub.h"
 #include "data/Dataset.h"

@@ -10,7 +10,7 @@
 //   printing::fillDeliveryNote(report, printing::companyTexts(*hub.xhqry), note);
 //   PreparedReport pages = report.prepare();
 
-#include "printing/Report.h"
+#include "reportengine/Report.h"
 
 #include <QByteArray>
 #include <QList>

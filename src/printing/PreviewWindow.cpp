@@ -1,7 +1,8 @@
 #include "printing/PreviewWindow.h"
 
-#include "printing/FontMapping.h"
-#include "printing/Render.h"
+#include "printing/PrintOutput.h"
+#include "reportengine/FontMapping.h"
+#include "reportengine/Render.h"
 #include "ui/Dialogs.h"
 
 #include <QAction>

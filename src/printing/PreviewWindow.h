@@ -11,7 +11,7 @@
 //   preview.setDocumentName("送货单 200911 0001");   // default PDF name and print job name
 //   preview.exec();
 
-#include "printing/Report.h"
+#include "reportengine/Report.h"
 
 #include <QDialog>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "printing/PrinterAdjustmentsDialog.h"
 
-#include "printing/Calibration.h"
 #include "printing/PreviewWindow.h"
+#include "reportengine/Calibration.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -10,8 +10,8 @@
 // "垂直比例", calibrationButton "打印校准页", okButton "确定", cancelButton "取消". The spin boxes show
 // and edit the values of the printer named in the combo.
 
-#include "printing/Report.h"
-#include "printing/TemplateSettings.h"
+#include "reportengine/Report.h"
+#include "reportengine/TemplateSettings.h"
 
 #include <QDialog>
 #include <QMarginsF>

@@ -1,6 +1,6 @@
-#include "printing/Calibration.h"
+#include "reportengine/Calibration.h"
 
-#include "printing/Fr3.h"
+#include "reportengine/Fr3.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 // coordinates every 10 mm, measured from the paper's top-left corner), crosses at known positions with
 // those positions written beside them, and one line telling what to measure.
 
-#include "printing/Report.h"
+#include "reportengine/Report.h"
 
 #include <QList>
 #include <QMarginsF>

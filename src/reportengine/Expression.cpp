@@ -1,4 +1,4 @@
-#include "printing/Expression.h"
+#include "reportengine/Expression.h"
 
 #include "data/Money.h"
 

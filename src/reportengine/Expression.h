@@ -7,7 +7,7 @@
 // after the expression ([expr #n%2,2f], [expr #dyyyy-mm-dd]). Whatever cannot be evaluated prints as
 // empty text and is handed to ExpressionContext::unknown.
 
-#include "printing/Template.h"
+#include "reportengine/Template.h"
 
 #include <QString>
 #include <QVariant>

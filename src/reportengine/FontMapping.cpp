@@ -1,7 +1,7 @@
-#include "printing/FontMapping.h"
+#include "reportengine/FontMapping.h"
 
-#include "printing/Report.h"
-#include "printing/Template.h"
+#include "reportengine/Report.h"
+#include "reportengine/Template.h"
 
 #include <QFontDatabase>
 #include <QHash>

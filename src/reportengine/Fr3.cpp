@@ -1,4 +1,4 @@
-#include "printing/Fr3.h"
+#include "reportengine/Fr3.h"
 
 #include <iconv.h>
 #include <QFile>

@@ -7,7 +7,7 @@
 //
 // Nothing here shows a dialog: errors are handed back as text for the caller to show.
 
-#include "printing/Template.h"
+#include "reportengine/Template.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "printing/PdfTextLayer.h"
+#include "reportengine/PdfTextLayer.h"
 
 #include <QFile>
 #include <QFileInfo>

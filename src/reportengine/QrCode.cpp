@@ -1,4 +1,4 @@
-#include "printing/QrCode.h"
+#include "reportengine/QrCode.h"
 
 #include <QPainter>
 

@@ -1,13 +1,12 @@
-#include "printing/Render.h"
+#include "reportengine/Render.h"
 
-#include "printing/FontMapping.h"
-#include "printing/PdfTextLayer.h"
+#include "reportengine/FontMapping.h"
+#include "reportengine/PdfTextLayer.h"
 
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 namespace printing {
 
@@ -212,13 +211,6 @@ bool paintReport(const PreparedReport& report, QPagedPaintDevice& device, int re
     return true;
 }
 
-void setupPrinter(QPrinter& printer, const PreparedReport& report) {
-    if (report.pages.isEmpty()) return;
-    printer.setPageLayout(pageLayoutFor(report.pages.first()));
-    printer.setFullPage(true);
-    printer.setFromTo(1, report.pageCount());
-}
-
 // Every text of the pages (all of them when to is 0) with the font it is drawn with.
 static QList<DrawnText> drawnTexts(const PreparedReport& report, int from = 0, int to = 0) {
     QList<DrawnText> out;
@@ -231,19 +223,9 @@ static QList<DrawnText> drawnTexts(const PreparedReport& report, int from = 0, i
     return out;
 }
 
-bool printReport(const PreparedReport& report, QPrinter& printer, QString* error, bool keepPrinterLayout) {
-    int from = 0, to = 0;
-    if (printer.printRange() == QPrinter::PageRange) from = printer.fromPage(), to = printer.toPage();
-    const bool ok = paintReport(report, printer, printer.resolution(), from, to, error, keepPrinterLayout, {},
-                                report.settings.adjustmentFor(printer.printerName()));
-    if (ok && printer.printerState() == QPrinter::Error) {
-        if (error) *error = QStringLiteral("打印机报告了错误，送货单可能没有打印出来。");
-        return false;
-    }
-    // Printed into a PDF file: its text layer reads back as printed, as renderPdf's does.
-    if (ok && printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        return mendPdfTextLayer(printer.outputFileName(), drawnTexts(report, from, to), error);
-    return ok;
+bool mendReportPdfTextLayer(const PreparedReport& report, const QString& path, int fromPage, int toPage,
+                            QString* error) {
+    return mendPdfTextLayer(path, drawnTexts(report, fromPage, toPage), error);
 }
 
 bool renderPdf(const PreparedReport& report, const QString& path, QString* error,

@@ -1,10 +1,11 @@
 #pragma once
-// Drawing prepared pages with QPainter: onto a printer, a PDF file, an image, or any painter.
+// Drawing prepared pages with QPainter: onto a PDF file, an image, or any paged device or painter (a
+// printer goes through printing/PrintOutput.h, which draws with paintReport).
 //
 // The paper keeps the template's size and margins: a 210 x 145 mm note is a 210 x 145 mm page (a custom
 // QPageSize), drawn at its own millimetres, never scaled onto another paper.
 
-#include "printing/Report.h"
+#include "reportengine/Report.h"
 
 #include <QFont>
 #include <QImage>
@@ -12,7 +13,6 @@
 #include <QTransform>
 
 class QPainter;
-class QPrinter;
 class QPagedPaintDevice;
 
 namespace printing {
@@ -43,14 +43,6 @@ void paintPage(QPainter& painter, const PreparedPage& page, double pxPerMm, QPoi
 void paintBackground(QPainter& painter, const QImage& image, const QTransform& imageToPaper, QSizeF paperMm,
                      double pxPerMm, QPointF origin = {});
 
-// Sets a printer to the report's paper (first page): size, orientation, margins, full-page coordinates.
-void setupPrinter(QPrinter& printer, const PreparedReport& report);
-// Draws the report on a printer, honouring its page range and copies. Each page goes on paper of the
-// template's size, whatever the print dialog left in the printer, unless keepPrinterLayout (the user
-// chose a paper in the page setup). The adjustment the report's settings keep for the printer (by its
-// printerName()) is applied. False with *error when printing could not start or failed.
-bool printReport(const PreparedReport& report, QPrinter& printer, QString* error = nullptr,
-                 bool keepPrinterLayout = false);
 // Draws pages on any paged device (also used for the preview); fromPage/toPage 1-based, 0 = all.
 // highlight: text items holding it are marked (the preview's search); adjustment: a printer's offsets;
 // background: the blank form drawn under every page (the preview only: it is never printed).
@@ -65,6 +57,10 @@ bool paintReport(const PreparedReport& report, QPagedPaintDevice& device, int re
 // gives the texts as printed (mendPdfTextLayer); so does printReport onto a PDF-file printer.
 bool renderPdf(const PreparedReport& report, const QString& path, QString* error = nullptr,
                const QString& printerName = {});
+// Mends the text layer of a PDF file that holds the report's pages fromPage..toPage (1-based, 0 = all)
+// as paintReport drew them, so that copying or searching its text gives the texts as printed.
+bool mendReportPdfTextLayer(const PreparedReport& report, const QString& path, int fromPage = 0,
+                            int toPage = 0, QString* error = nullptr);
 // One page as an image at dpi (white paper).
 QImage renderImage(const PreparedPage& page, double dpi = 96);
 

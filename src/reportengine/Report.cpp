@@ -1,11 +1,11 @@
-#include "printing/Report.h"
+#include "reportengine/Report.h"
 
 #include "data/Dataset.h"
 #include "data/Environment.h"
 #include "data/Money.h"
-#include "printing/Expression.h"
-#include "printing/Fr3.h"
-#include "printing/Render.h"
+#include "reportengine/Expression.h"
+#include "reportengine/Fr3.h"
+#include "reportengine/Render.h"
 
 #include <QAbstractItemModel>
 #include <QDate>

@@ -16,8 +16,8 @@
 //   printing::PreparedReport pages = report.prepare();
 //   printing::PreviewWindow(pages).exec();          // or printing::renderPdf(pages, file, &error)
 
-#include "printing/Template.h"
-#include "printing/TemplateSettings.h"
+#include "reportengine/Template.h"
+#include "reportengine/TemplateSettings.h"
 
 #include <QColor>
 #include <QHash>

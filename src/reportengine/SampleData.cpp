@@ -1,4 +1,4 @@
-#include "printing/SampleData.h"
+#include "reportengine/SampleData.h"
 
 namespace printing {
 

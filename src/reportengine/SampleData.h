@@ -2,7 +2,7 @@
 // Sample data for a delivery note template when there is no note to show: the seven named objects and the
 // two datasets a note prints (xhbdbst, the customer's header; sdbst, the lines), with their fields.
 
-#include "printing/Report.h"
+#include "reportengine/Report.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "printing/Template.h"
+#include "reportengine/Template.h"
 
 #include <cmath>
 #include <initializer_list>

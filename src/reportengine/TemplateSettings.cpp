@@ -1,6 +1,6 @@
-#include "printing/TemplateSettings.h"
+#include "reportengine/TemplateSettings.h"
 
-#include "printing/Fr3.h"
+#include "reportengine/Fr3.h"
 
 #include <QLineF>
 #include <cmath>

@@ -8,7 +8,7 @@
 //   s.setAdjustment({"Printer A", 1.5, -0.5, 1.002});
 //   printing::writeSettings(tpl, s);
 
-#include "printing/Template.h"
+#include "reportengine/Template.h"
 
 #include <QByteArray>
 #include <QList>

@@ -14,7 +14,7 @@
 #include "notes/NoteListController.h"
 #include "notes/NoteStatus.h"
 #include "printing/NotePrinting.h"
-#include "printing/Render.h"
+#include "reportengine/Render.h"
 #include "ui/ScriptedDialogs.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // The delivered note template with a customer and n lines, as the print window hands them over.
 #include "printing/NotePrinting.h"
-#include "printing/Report.h"
+#include "reportengine/Report.h"
 
 #include <QString>
 

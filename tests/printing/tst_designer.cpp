@@ -3,8 +3,8 @@
 // trip, and edits reaching the printed page.
 #include "NoteFixture.h"
 #include "printing/DesignerModel.h"
-#include "printing/Fr3.h"
-#include "printing/Report.h"
+#include "reportengine/Fr3.h"
+#include "reportengine/Report.h"
 
 #include <QBuffer>
 #include <QSet>

@@ -6,7 +6,7 @@
 #include "printing/DesignerModel.h"
 #include "printing/DesignerPanel.h"
 #include "printing/DesignerWindow.h"
-#include "printing/Report.h"
+#include "reportengine/Report.h"
 #include "ui/ScriptedDialogs.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "printing/DesignerCanvas.h"
 #include "printing/DesignerModel.h"
 #include "printing/DesignerWindow.h"
-#include "printing/Report.h"
 #include "printing/TSprnForm.h"
+#include "reportengine/Report.h"
 #include "ui/ScriptedDialogs.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // Reading and writing .fr3 templates: every property the model knows, the round trip of what it does
 // not know, the older spellings (Memo.Text, GBK bytes, "," decimals), pictures, and load errors.
-#include "printing/Fr3.h"
+#include "reportengine/Fr3.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -6,10 +6,10 @@
 #include "data/Dataset.h"
 #include "data/Environment.h"
 #include "data/Sql.h"
-#include "printing/Expression.h"
-#include "printing/Fr3.h"
-#include "printing/QrCode.h"
-#include "printing/Report.h"
+#include "reportengine/Expression.h"
+#include "reportengine/Fr3.h"
+#include "reportengine/QrCode.h"
+#include "reportengine/Report.h"
 
 #include <QBuffer>
 #include <QImage>

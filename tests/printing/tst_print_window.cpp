@@ -5,8 +5,8 @@
 #include "data/Sql.h"
 #include "notes/IssueController.h"
 #include "printing/NotePrinting.h"
-#include "printing/Render.h"
 #include "printing/TSprnForm.h"
+#include "reportengine/Render.h"
 #include "ui/ScriptedDialogs.h"
 
 #include <QBuffer>

@@ -2,12 +2,12 @@
 // their round trip through the .fr3 file, and where they take effect.
 #include "NoteFixture.h"
 #include "PdfWords.h"
-#include "printing/Calibration.h"
-#include "printing/Fr3.h"
 #include "printing/PreviewWindow.h"
 #include "printing/PrinterAdjustmentsDialog.h"
-#include "printing/Render.h"
-#include "printing/TemplateSettings.h"
+#include "reportengine/Calibration.h"
+#include "reportengine/Fr3.h"
+#include "reportengine/Render.h"
+#include "reportengine/TemplateSettings.h"
 #include "ui/ScriptedDialogs.h"
 
 #include <QAction>

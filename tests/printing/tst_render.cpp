@@ -4,10 +4,11 @@
 #include "NoteFixture.h"
 #include "PdfWords.h"
 #include "QrScan.h"
-#include "printing/FontMapping.h"
 #include "printing/PreviewWindow.h"
-#include "printing/QrCode.h"
-#include "printing/Render.h"
+#include "printing/PrintOutput.h"
+#include "reportengine/FontMapping.h"
+#include "reportengine/QrCode.h"
+#include "reportengine/Render.h"
 #include "ui/ScriptedDialogs.h"
 
 #include <QAction>
