@@ -1,5 +1,7 @@
 #include "data/Dataset.h"
 
+#include "data/Dialect.h"
+
 #include "data/DbError.h"
 
 #include <QJsonArray>
@@ -99,7 +101,9 @@ void Dataset::setParam(const QString& name, const QVariant& value) {
     statement_.params.insert(name.startsWith(QLatin1Char(':')) ? name.mid(1) : name, value);
 }
 
-QVariant Dataset::param(const QString& name) const { return statement_.params.value(name); }
+QVariant Dataset::param(const QString& name) const {
+    return statement_.params.value(name);
+}
 
 void Dataset::setUpdateTable(const QString& table, const QString& keyField) {
     table_ = table;
@@ -127,12 +131,14 @@ void Dataset::setMaster(Dataset* master, const QString& masterField, const QStri
 }
 
 void Dataset::load() {
+    if (background_) return startBackground(statement_);
     if (keyed_) {
         // Only the keys are read: "select * from" needs to give no more than the key column.
         Statement st = statement_;
         static const QRegularExpression everyColumn(QStringLiteral("^\\s*select\\s+\\*\\s+from\\b"),
                                                     QRegularExpression::CaseInsensitiveOption);
-        if (!st.lines.isEmpty()) st.lines[0].replace(everyColumn, QStringLiteral("select %1 from").arg(quoted(keyField_)));
+        if (!st.lines.isEmpty())
+            st.lines[0].replace(everyColumn, QStringLiteral("select %1 from").arg(quoted(keyField_)));
         QVector<QVariant> keys;
         scanColumns(db_, st, {keyField_}, [&](const QVariant* v) {
             keys.append(v[0]);
@@ -157,6 +163,70 @@ void Dataset::load() {
     dirty_.clear();
     original_.clear();
     endResetModel();
+}
+
+void Dataset::setBackgroundLoading(bool on, const QStringList& sumFields) {
+    sumFields_ = sumFields;
+    if (on == backgroundLoading()) return;
+    if (!on) {
+        delete background_;
+        background_ = nullptr;
+        paged_.reset();
+        return;
+    }
+    paged_ = std::make_unique<PagedRows>();
+    background_ = new BackgroundRows(this);
+    connect(background_, &BackgroundRows::columnsKnown, this, [this](const QStringList& names) {
+        beginResetModel();
+        fields_ = names;
+        paged_->setColumns(int(names.size()));
+        endResetModel();
+    });
+    connect(background_, &BackgroundRows::pageArrived, this, [this](const std::shared_ptr<RowPage>& page) {
+        if (page->rows == 0) return paged_->append(std::move(*page));  // texts only
+        const int first = paged_->count();
+        beginInsertRows({}, first, first + page->rows - 1);
+        paged_->append(std::move(*page));
+        endInsertRows();
+        if (current_ < 0) {
+            current_ = 0;
+            emit currentRowChanged(current_);
+        }
+    });
+    connect(background_, &BackgroundRows::totalsKnown, this, [this](const QHash<QString, Money>& totals) {
+        totals_ = totals;
+        totalsKnown_ = true;
+        emit totalsChanged();
+    });
+    connect(background_, &BackgroundRows::finished, this, &Dataset::loaded);
+    connect(background_, &BackgroundRows::failed, this, [this](const QString& message) {
+        close();
+        emit loadFailed(message);
+    });
+}
+
+bool Dataset::totalOf(const QString& field, Money* sum) const {
+    if (!totalsKnown_) return false;
+    for (auto it = totals_.cbegin(); it != totals_.cend(); ++it)
+        if (it.key().compare(field, Qt::CaseInsensitive) == 0) {
+            *sum = it.value();
+            return true;
+        }
+    return false;
+}
+
+void Dataset::startBackground(const Statement& st) {
+    beginResetModel();
+    paged_->clear();
+    rows_.clear();
+    keys_.clear();
+    dirty_.clear();
+    original_.clear();
+    totals_.clear();
+    totalsKnown_ = false;
+    endResetModel();
+    emit totalsChanged();
+    background_->start(db_, st, sumFields_);
 }
 
 void Dataset::adoptKeys(const QVector<QVariant>& keys) {
@@ -205,10 +275,11 @@ void Dataset::fetchRows(int row) const {
         rowOfKey.insert(key.toString(), r);
     }
     try {
-        QSqlQuery q = exec(db_, Statement{QStringLiteral("select * from %1 where %2 in (select value from json_each(:keys))")
-                                              .arg(quoted(table_), quoted(keyField_))}
-                                    .bind(QStringLiteral("keys"), QString::fromUtf8(QJsonDocument(keys).toJson(
-                                                                      QJsonDocument::Compact))));
+        QSqlQuery q = exec(
+            db_, Statement{QStringLiteral("select * from %1 where %2 in (select value from json_each(:keys))")
+                               .arg(quoted(table_), quoted(keyField_))}
+                     .bind(QStringLiteral("keys"),
+                           QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact))));
         const int k = fieldIndex(keyField_);
         while (q.next()) {
             const int r = rowOfKey.take(q.value(k).toString());
@@ -264,7 +335,10 @@ void Dataset::open() {
 
 void Dataset::close() {
     if (state_ == State::Closed) return;
+    if (background_) background_->stop();
     beginResetModel();
+    if (paged_) paged_->clear();
+    totalsKnown_ = false;
     rows_.clear();
     keys_.clear();
     fields_.clear();
@@ -314,7 +388,8 @@ int Dataset::fieldIndex(const QString& field) const {
 
 QVariant Dataset::value(int row, const QString& field) const {
     const int c = fieldIndex(field);
-    if (row < 0 || row >= rows_.size() || c < 0) return {};
+    if (row < 0 || row >= count() || c < 0) return {};
+    if (paged_) return paged_->value(row, c);
     fetchRows(row);
     return rows_[row].value(c);
 }
@@ -325,23 +400,20 @@ bool Dataset::isNumericField(const QString& field) const {
     bool numeric = false;
     bool known = false;
     if (!table_.isEmpty() && db_.isOpen()) {
-        QSqlQuery q(db_);
-        if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table_)))) {
-            while (q.next()) {
-                if (q.value(1).toString().compare(field, Qt::CaseInsensitive) == 0) {
-                    const QString type = q.value(2).toString().toUpper();
-                    numeric = type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
-                              type.contains(QLatin1String("NUM"));
-                    known = true;
-                }
-            }
+        const QHash<QString, QString> types = columnTypes(db_, table_);
+        if (auto it = types.constFind(key); it != types.constEnd()) {
+            const QString type = it->toUpper();
+            numeric = type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
+                      type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("DOUBLE"));
+            known = true;
         }
     }
     if (!known) {
         const int c = fieldIndex(field);
-        for (const auto& r : rows_) {
-            if (c < 0 || r.size() <= c || r[c].isNull()) continue;
-            const auto t = r[c].typeId();
+        for (int row = 0; c >= 0 && row < count(); ++row) {
+            const QVariant v = paged_ ? paged_->value(row, c) : rows_[row].value(c);
+            if (v.isNull()) continue;
+            const auto t = v.typeId();
             numeric = t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int;
             break;
         }
@@ -370,7 +442,19 @@ int compareValues(const QVariant& a, const QVariant& b) {
 
 void Dataset::sortRows(const QString& field, Qt::SortOrder order) {
     const int c = fieldIndex(field);
-    if (c < 0 || rows_.size() < 2) return;
+    if (c < 0 || count() < 2) return;
+    if (paged_) {
+        // Millions of rows are not sorted here: the statement runs again in that order.
+        Statement st = statement_;
+        st.lines.prepend(QStringLiteral("SELECT * FROM ("));
+        st.lines << QStringLiteral(") ORDER BY %1 %2")
+                        .arg(quoted(fields_[c]),
+                             order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+        startBackground(st);
+        current_ = -1;
+        emit currentRowChanged(current_);
+        return;
+    }
     checkBrowseMode();
     fetchAllRows();
     QVector<int> order_(rows_.size());
@@ -398,13 +482,15 @@ void Dataset::sortRows(const QString& field, Qt::SortOrder order) {
 }
 
 bool Dataset::setCurrentRow(int row) {
-    if (row < 0 || row >= rows_.size()) return false;
+    if (row < 0 || row >= count()) return false;
     if (row == current_ && !(state_ == State::Insert && row != int(rows_.size()) - 1)) return true;
     if (!updateRecord()) return false;
     if (isModified()) {
         const bool keep = !isUntouchedInsert() && (onLeaveModifiedRow ? onLeaveModifiedRow() : true);
-        if (keep) post();
-        else cancel();
+        if (keep)
+            post();
+        else
+            cancel();
         if (row >= rows_.size()) row = int(rows_.size()) - 1;
         if (row < 0) return false;
     }
@@ -418,8 +504,8 @@ bool Dataset::locate(const QString& name, const QVariant& v) {
     if (c < 0) return false;
     const bool byKey = keyed_ && name.compare(keyField_, Qt::CaseInsensitive) == 0;
     if (!byKey) fetchAllRows();
-    for (int r = 0; r < rows_.size(); ++r) {
-        const QVariant cell = byKey ? keyAt(r) : rows_[r].value(c);
+    for (int r = 0; r < count(); ++r) {
+        const QVariant cell = byKey ? keyAt(r) : (paged_ ? paged_->value(r, c) : rows_[r].value(c));
         const bool equal = (cell.isNull() && v.isNull()) ||
                            (!cell.isNull() && !v.isNull() &&
                             (cell == v || cell.toString().compare(v.toString(), Qt::CaseInsensitive) == 0));
@@ -438,6 +524,7 @@ void Dataset::edit() {
     if (state_ == State::Closed) throw DbError(QStringLiteral("数据集 %1 没有打开").arg(name_));
     if (state_ != State::Browse) return;
     if (current_ < 0) throw DbError(QStringLiteral("没有可以修改的记录"));
+    if (paged_) throw DbError(QStringLiteral("数据集 %1 是只读的").arg(name_));
     fetchRows(current_);
     original_ = rows_[current_];
     dirty_.clear();
@@ -446,6 +533,7 @@ void Dataset::edit() {
 
 void Dataset::append(const QVariantMap& values) {
     if (state_ == State::Closed) throw DbError(QStringLiteral("数据集 %1 没有打开").arg(name_));
+    if (paged_) throw DbError(QStringLiteral("数据集 %1 是只读的").arg(name_));
     checkBrowseMode();
     const int row = int(rows_.size());
     beginInsertRows({}, row, row);
@@ -514,13 +602,14 @@ void Dataset::post() {
             marks << QStringLiteral(":v%1").arg(i);
             st.bind(QStringLiteral("v%1").arg(i), it.value());
         }
-        if (cols.isEmpty()) st.line(QStringLiteral("insert into %1 default values").arg(quoted(table_)));
+        if (cols.isEmpty())
+            st.line(QStringLiteral("insert into %1 default values").arg(quoted(table_)));
         else
             st.line(QStringLiteral("insert into %1 (%2) values (%3)")
                         .arg(quoted(table_), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         QSqlQuery q = exec(db_, st);
         if (rows_[row][k].isNull()) {
-            rows_[row][k] = q.lastInsertId();
+            rows_[row][k] = insertedKey(db_, q);
             emit dataChanged(index(row, k), index(row, k));
         }
     }
@@ -565,8 +654,9 @@ void Dataset::remove() {
     if (table_.isEmpty()) throw DbError(QStringLiteral("数据集 %1 是只读的").arg(name_));
     const int k = fieldIndex(keyField_);
     if (k < 0) throw DbError(QStringLiteral("数据集 %1 没有选出键字段 %2").arg(name_, keyField_));
-    exec(db_, Statement{QStringLiteral("delete from %1 where %2=:rowkey").arg(quoted(table_), quoted(keyField_))}
-                  .bind(QStringLiteral("rowkey"), keyAt(current_)));
+    exec(db_,
+         Statement{QStringLiteral("delete from %1 where %2=:rowkey").arg(quoted(table_), quoted(keyField_))}
+             .bind(QStringLiteral("rowkey"), keyAt(current_)));
     const int row = current_;
     beginRemoveRows({}, row, row);
     rows_.removeAt(row);
@@ -577,12 +667,17 @@ void Dataset::remove() {
     emit currentRowChanged(current_);
 }
 
-int Dataset::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
-int Dataset::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(fields_.size()); }
+int Dataset::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+int Dataset::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(fields_.size());
+}
 
 QVariant Dataset::data(const QModelIndex& idx, int role) const {
-    if (!idx.isValid() || idx.row() >= rows_.size() || idx.column() >= fields_.size()) return {};
+    if (!idx.isValid() || idx.row() >= count() || idx.column() >= fields_.size()) return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        if (paged_) return paged_->value(idx.row(), idx.column());
         fetchRows(idx.row());
         return rows_[idx.row()].value(idx.column());
     }
@@ -596,7 +691,8 @@ bool Dataset::setData(const QModelIndex& idx, const QVariant& v, int role) {
     QVariant stored = v;
     if (isNumericField(fields_[idx.column()]) && v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
-        if (t.isEmpty()) stored = QVariant();
+        if (t.isEmpty())
+            stored = QVariant();
         else {
             bool ok = false;
             const double d = t.toDouble(&ok);
@@ -604,7 +700,8 @@ bool Dataset::setData(const QModelIndex& idx, const QVariant& v, int role) {
             stored = d;
         }
     }
-    if (rows_[idx.row()][idx.column()] == stored && stored.isNull() == rows_[idx.row()][idx.column()].isNull())
+    if (rows_[idx.row()][idx.column()] == stored &&
+        stored.isNull() == rows_[idx.row()][idx.column()].isNull())
         return true;
     setField(fields_[idx.column()], stored);
     return true;

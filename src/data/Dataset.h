@@ -1,4 +1,5 @@
 #pragma once
+#include "data/BackgroundRows.h"
 #include "data/Sql.h"
 
 #include <QAbstractTableModel>
@@ -64,13 +65,26 @@ public:
     // row is read before it is needed, so that a list of many thousand rows opens at once.
     void openWithKeys(const QStringList& lines, const QVariantMap& params, const QVector<qint64>& keys);
 
+    // --- large results off the interface thread -----------------------------------------------------
+    // For read-only results of up to millions of rows (the reports): open(), refresh() and requery() run
+    // the statement on a worker thread with a connection of its own (data/BackgroundRows.h). The dataset
+    // is open at once with no rows; the rows arrive in pages (rowsInserted, the first page at once), kept
+    // compactly, and `loaded` tells when all are in. The sums of sumFields over every row are taken by a
+    // statement of their own (totalOf, `totalsChanged`). A refusal of the database closes the dataset and
+    // tells `loadFailed`. Sorting runs the statement again in the order asked.
+    void setBackgroundLoading(bool on, const QStringList& sumFields = {});
+    bool backgroundLoading() const { return background_ != nullptr; }
+    bool isLoading() const { return background_ && background_->isRunning(); }
+    // The sum of a field over every row of a background-read result; false while it is not known.
+    bool totalOf(const QString& field, Money* sum) const;
+
     // --- rows and fields ----------------------------------------------------------------------------
     const QString& name() const { return name_; }
     const QStringList& fieldNames() const { return fields_; }
     int fieldIndex(const QString& field) const;  // case-insensitive; -1 when absent
     bool hasField(const QString& field) const { return fieldIndex(field) >= 0; }
-    int count() const { return int(rows_.size()); }
-    bool isEmpty() const { return rows_.isEmpty(); }
+    int count() const { return paged_ ? paged_->count() : int(rows_.size()); }
+    bool isEmpty() const { return count() == 0; }
     QVariant value(int row, const QString& field) const;
     int currentRow() const { return current_; }  // -1 when empty
     QVariant field(const QString& field) const { return value(current_, field); }
@@ -155,9 +169,13 @@ signals:
     void posted(int row);                // after a row was written
     void removed();                      // after a row was deleted
     void editableChanged(bool editable);  // the derived read-only state turned
+    void loaded();                        // background loading: every row has arrived
+    void totalsChanged();                 // background loading: totalOf knows the sums
+    void loadFailed(const QString& message);  // background loading: the database refused
 
 private:
     void load();
+    void startBackground(const Statement& st);
     void adoptKeys(const QVector<QVariant>& keys);  // keyed loading: rows that hold only their key
     void fetchRows(int row) const;                   // keyed loading: reads the page around row
     void fetchAllRows() const;
@@ -194,6 +212,11 @@ private:
     mutable QHash<QString, bool> numeric_;
     std::function<void()> masterParam_;
     bool keyed_ = false;  // takes the master's value into the parameter
+    BackgroundRows* background_ = nullptr;  // background loading: the worker threads' side
+    std::unique_ptr<PagedRows> paged_;      // background loading: the rows arrived so far
+    QStringList sumFields_;
+    QHash<QString, Money> totals_;
+    bool totalsKnown_ = false;
 };
 
 }  // namespace data

@@ -82,9 +82,18 @@ inline FilterPanel filterPanel(int height, QWidget* parent) {
     return panel;
 }
 
-// A read-only grid of the report's dataset with a totals footer.
+// A read-only grid of the report's dataset with a totals footer. The dataset reads its rows on a worker
+// thread (a report may give a million rows): the first rows show at once, the rest arrive while the
+// window stays usable, and the footer's sums come from a statement of their own. A refusal of the
+// database is shown when it comes.
 inline ui::DataGrid* reportGrid(const char* name, const QList<ui::GridColumn>& columns, data::Dataset* ds,
                                 QWidget* parent) {
+    QStringList sums;
+    for (const ui::GridColumn& c : columns)
+        if (c.footerSum) sums << c.field;
+    ds->setBackgroundLoading(true, sums);
+    QObject::connect(ds, &data::Dataset::loadFailed, parent,
+                     [](const QString& text) { ui::dialogs().error(text); });
     auto* grid = new ui::DataGrid(parent);
     grid->setObjectName(QString::fromLatin1(name));
     grid->setColumns(columns);

@@ -35,6 +35,8 @@ QList<StatisticsVariant> makeVariants() {
          V::Customer,
          kCustomerFilter,
          QStringLiteral("order BY shd.送货单号,shd.客户名称 , shd.日期2 "),
+         false,
+         {},
          allButMonth,
          2,
          QStringLiteral("客户名称")},
@@ -47,6 +49,8 @@ QList<StatisticsVariant> makeVariants() {
          V::Customer,
          kCustomerFilter,
          QStringLiteral("GROUP BY shd.客户名称, Month([shd].[日期2])"),
+         true,
+         QStringLiteral("shd.客户名称"),
          {2, 3, 15},
          2,
          QStringLiteral("客户名称")},
@@ -58,6 +62,8 @@ QList<StatisticsVariant> makeVariants() {
          V::Customer,
          kCustomerFilter,
          QStringLiteral("GROUP BY shd.客户名称"),
+         false,
+         {},
          {2, 15},
          2,
          QStringLiteral("客户名称")},
@@ -71,6 +77,8 @@ QList<StatisticsVariant> makeVariants() {
          V::Plate,
          kPlateFilter,
          QStringLiteral("GROUP BY shd.送货车牌, Month([shd].[日期2])"),
+         true,
+         QStringLiteral("shd.送货车牌"),
          {2, 3, 15},
          2,
          QStringLiteral("送货车牌")},
@@ -82,6 +90,8 @@ QList<StatisticsVariant> makeVariants() {
          V::Plate,
          kPlateFilter,
          QStringLiteral("GROUP BY shd.送货车牌"),
+         false,
+         {},
          {2, 15},
          2,
          QStringLiteral("送货车牌")},
@@ -95,6 +105,8 @@ QList<StatisticsVariant> makeVariants() {
          V::Salesperson,
          kSalesFilter,
          QStringLiteral("GROUP BY shd.业务员, Month([shd].[日期2])"),
+         true,
+         QStringLiteral("shd.业务员"),
          {2, 3, 15},
          2,
          QStringLiteral("业务员")},
@@ -106,6 +118,8 @@ QList<StatisticsVariant> makeVariants() {
          V::Salesperson,
          kSalesFilter,
          QStringLiteral("GROUP BY shd.业务员"),
+         false,
+         {},
          {2, 15},
          2,
          QStringLiteral("业务员")},
@@ -118,6 +132,8 @@ QList<StatisticsVariant> makeVariants() {
          0,
          {},
          QStringLiteral("GROUP BY Month([shd].[日期2])"),
+         true,
+         QStringLiteral(""),
          {3, 15},
          3,
          QStringLiteral("月份")},
@@ -188,7 +204,21 @@ QString missingStatisticsInput(const StatisticsVariant& v, const StatisticsInput
 }
 
 data::Statement statisticsStatement(const StatisticsVariant& v, const StatisticsInputs& in) {
-    data::Statement st{v.select, kFrom, kWhere};
+    // The monthly variants sum each day's lines first (in the order of 日期2's index), then the days by
+    // month: the rows of their SELECT and GROUP BY lines without reading Month from every line.
+    const QString group = v.groupColumn.isEmpty() ? QString() : QStringLiteral("days.客户名称, ");
+    data::Statement st;
+    if (v.byMonth)
+        st = {
+            QStringLiteral(
+                "SELECT %1Month(days.日期2) AS 月份, Sum(days.数量) AS 数量, Sum(days.金额) AS 金额")
+                .arg(group),
+            QStringLiteral(
+                "FROM (SELECT %1shd.日期2 AS 日期2, Sum(shdsp.数量) AS 数量, Sum(shdsp.金额) AS 金额")
+                .arg(v.groupColumn.isEmpty() ? QString() : v.groupColumn + QStringLiteral(" AS 客户名称, ")),
+            kFrom, kWhere};
+    else
+        st = {v.select, kFrom, kWhere};
     if (v.byPeriod && !in.from.isEmpty() && !in.to.isEmpty()) {
         const QDate from = data::requireUserDate(QStringLiteral("日期从"), in.from);
         const QDate to = data::requireUserDate(QStringLiteral("日期到"), in.to);
@@ -199,7 +229,12 @@ data::Statement statisticsStatement(const StatisticsVariant& v, const Statistics
     }
     if (v.filterInput && !inputText(in, v.filterInput).isEmpty())
         st.line(v.filterLine).bind(paramOf(v.filterInput), inputText(in, v.filterInput));
-    st.line(v.last);
+    if (v.byMonth)
+        st.line(QStringLiteral("GROUP BY %1shd.日期2) AS days")
+                    .arg(v.groupColumn.isEmpty() ? QString() : v.groupColumn + QStringLiteral(", ")))
+            .line(QStringLiteral("GROUP BY %1Month(days.日期2)").arg(group));
+    else
+        st.line(v.last);
     return st;
 }
 

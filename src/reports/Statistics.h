@@ -28,7 +28,11 @@ struct StatisticsVariant {
     bool byPeriod = false;   // has the 日期2 period line
     int filterInput = 0;     // the one Input the filter line reads (0: none)
     QString filterLine;
-    QString last;               // GROUP BY / ORDER BY line
+    QString last;  // GROUP BY / ORDER BY line
+    // The monthly variants: the column they group by beside the month (empty: the month alone). Their
+    // statement sums the lines per day first and then the days per month (see statisticsStatement).
+    bool byMonth = false;
+    QString groupColumn;
     QList<int> visibleColumns;  // indexes into statisticsColumns()
     int titledColumn = 2;       // the column whose title the variant sets
     QString columnTitle;
@@ -45,7 +49,9 @@ QString missingStatisticsInput(const StatisticsVariant& v, const StatisticsInput
 
 // The variant's statement with its parameters. Dates of the period are read with
 // data::requireUserDate: an unreadable text throws DbError naming the edit before anything runs.
-// Filters match exactly (no wildcards are added).
+// Filters match exactly (no wildcards are added). The monthly variants give the rows of their SELECT and
+// GROUP BY lines, but sum the lines of each day first: Month then runs once a day instead of once a line,
+// and the days come in the order of 日期2's index, so that no line is sorted.
 data::Statement statisticsStatement(const StatisticsVariant& v, const StatisticsInputs& in);
 
 }  // namespace reports

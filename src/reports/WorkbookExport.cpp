@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -91,6 +92,20 @@ QString writeGridWorkbook(const ui::DataGrid& grid, const QString& title, const 
                           const ExportProgress& progress, const std::function<bool()>& cancelled) {
     const data::Dataset* ds = grid.dataset();
     if (!ds || !ds->isOpen()) throw data::DbError(kNotRunMessage);
+    // A result still being read in the background is exported whole: its last rows are waited for.
+    if (ds->isLoading()) {
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+            if (!ds->isLoading() || (cancelled && cancelled())) wait.quit();
+        });
+        QObject::connect(ds, &data::Dataset::loaded, &wait, &QEventLoop::quit);
+        QObject::connect(ds, &data::Dataset::closed, &wait, &QEventLoop::quit);
+        poll.start(50);
+        wait.exec();
+        if (cancelled && cancelled()) return {};
+        if (!ds->isOpen()) return {};  // the read was refused: the user has been told
+    }
 
     // Visible columns in the order the grid shows them (the user may have moved some).
     const QList<ui::GridColumn>& cols = grid.columns();
@@ -110,6 +125,7 @@ QString writeGridWorkbook(const ui::DataGrid& grid, const QString& title, const 
         if (c.field >= 0) {
             bool any = false, allDates = true;
             for (int r = 0; r < rows && allDates; ++r) {
+                if (r % 20000 == 19999) QCoreApplication::processEvents();  // a long date column
                 const QVariant v = ds->value(r, cols[i].field);
                 if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) continue;
                 any = true;
@@ -188,21 +204,24 @@ QString exportGrid(const ui::DataGrid& grid, const QString& title, QWidget* pare
         std::unique_ptr<QProgressDialog> bar;
         ExportProgress progress;
         std::function<bool()> cancelled;
-        if (ds->count() > 2000) {
+        if (ds->count() > 2000 || ds->isLoading()) {
             bar = std::make_unique<QProgressDialog>(QStringLiteral("正在导出“%1”……").arg(title),
                                                     QStringLiteral("取消"), 0, ds->count() + 1, parent);
             bar->setWindowTitle(QStringLiteral("信息"));
             // Application-modal: while the rows are read and the file is zipped, no window changes them.
             bar->setWindowModality(Qt::ApplicationModal);
-            bar->setMinimumDuration(300);
+            // While the last rows are still being read, at once: the window waits for them.
+            bar->setMinimumDuration(ds->isLoading() ? 0 : 300);
             bar->setAutoReset(false);
             bar->setAutoClose(false);
             QProgressDialog* b = bar.get();
-            progress = [b](int done, int) {
+            progress = [b](int done, int total) {
+                if (b->maximum() != total + 1) b->setMaximum(total + 1);  // rows read meanwhile
                 b->setValue(done);
                 QCoreApplication::processEvents();  // paints, and lets 取消 be clicked
             };
             cancelled = [b] { return b->wasCanceled(); };
+            if (ds->isLoading()) bar->setValue(0);
         }
         try {
             path = writeGridWorkbook(grid, title, exportFolder(), progress, cancelled);

@@ -456,6 +456,7 @@ class DataGrid::Impl : public QObject {
         datasetConnections << connect(d, &QAbstractItemModel::rowsInserted, this, footerUpdate);
         datasetConnections << connect(d, &QAbstractItemModel::rowsRemoved, this, footerUpdate);
         datasetConnections << connect(d, &QAbstractItemModel::modelReset, this, footerUpdate);
+        datasetConnections << connect(d, &data::Dataset::totalsChanged, this, footerUpdate);
         datasetConnections << connect(d, &QObject::destroyed, this, [this] {
             datasetConnections.clear();
             q->dataset_ = nullptr;
@@ -486,6 +487,8 @@ class DataGrid::Impl : public QObject {
         }
         if (c.footerSum) {
             data::Money sum;
+            // A result read in the background has its sums from the database, not from reading every row.
+            if (ds() && ds()->backgroundLoading()) return ds()->totalOf(c.field, &sum) ? formatMoney4(sum) : QString();
             if (ds() && ds()->hasField(c.field))
                 for (int r = 0; r < ds()->count(); ++r)
                     sum += data::Money::fromVariant(ds()->value(r, c.field));

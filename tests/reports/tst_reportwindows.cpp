@@ -63,6 +63,13 @@ void addLine(TestDatabase& t, const QString& no, const QString& goods, double qt
                        {"金额", amount}});
 }
 
+// A report's rows and footer sums are read on worker threads: waits until both are in.
+void waitForResult(const ui::DataGrid* g) {
+    QTRY_VERIFY(g->dataset()->isOpen() && !g->dataset()->isLoading());
+    for (const ui::GridColumn& c : g->columns())
+        if (c.footerSum) QTRY_VERIFY(!g->footerText(c.field).isEmpty());
+}
+
 }  // namespace
 
 class TstReportWindows : public QObject {
@@ -113,6 +120,7 @@ class TstReportWindows : public QObject {
                 "对账单|送货统计报表(客户、月份)|送货统计报表(客户)|送货统计报表(车牌、月份)|"
                 "送货统计报表(车牌)|送货统计报表(业务员、月份)|送货统计报表(业务员)|送货统计报表(月份)"));
         QCOMPARE(w.reportTitle(), QStringLiteral("送货统计报表(车牌)"));
+        waitForResult(w.tjgrid());
         QCOMPARE(w.tjqry()->count(), 1);
         QCOMPARE(visibleTitles(w.tjgrid()), QStringList({"送货车牌", "金额"}));
         QCOMPARE(w.tjgrid()->footerText("客户名称"), QStringLiteral("合计："));
@@ -121,6 +129,7 @@ class TstReportWindows : public QObject {
         // The statement afterwards: column 2 is the customer again, every column but the month.
         type(&w, "cpEdit", {});
         w.runVariant(QStringLiteral("对账单"));
+        waitForResult(w.tjgrid());
         QCOMPARE(w.tjqry()->count(), 3);
         QCOMPARE(visibleTitles(w.tjgrid()),
                  QStringList({"日期", "送货单号", "客户名称", "送货车牌", "状态", "业务员", "商品编号",
@@ -133,6 +142,7 @@ class TstReportWindows : public QObject {
         QCOMPARE(w.findChild<QLineEdit*>("fedit")->text(), QStringLiteral("2009-10-01"));
         type(&w, "tedit", "2009/11/30");
         w.runVariant(QStringLiteral("送货统计报表(月份)"));
+        waitForResult(w.tjgrid());
         QCOMPARE(visibleTitles(w.tjgrid()), QStringList({"月份", "金额"}));
         QCOMPARE(w.tjqry()->count(), 2);
         QVERIFY(dialogs.messages().isEmpty());
@@ -165,6 +175,7 @@ class TstReportWindows : public QObject {
         w.show();
         ui::ScriptedDialogs dialogs;
         w.runVariant(QStringLiteral("对账单"));
+        waitForResult(w.tjgrid());
         QCOMPARE(w.tjqry()->count(), 3);
         type(&w, "fedit", from);
         type(&w, "tedit", to);
@@ -211,6 +222,7 @@ class TstReportWindows : public QObject {
 
         ui::ScriptedDialogs dialogs;
         QTest::mouseClick(buttonWithText(&w, "确定 &T"), Qt::LeftButton);
+        waitForResult(w.lrgrid());
         QCOMPARE(w.lrqry()->count(), 3);
         QCOMPARE(w.lrgrid()->columns().size(), 13);
         QCOMPARE(w.lrgrid()->footerText("名称"), QStringLiteral("合计:"));
@@ -222,6 +234,7 @@ class TstReportWindows : public QObject {
         type(&w, "Fqedit", "2009-11-01");
         type(&w, "TqEdit", "2009-11-07");
         QTest::mouseClick(buttonWithText(&w, "确定 &T"), Qt::LeftButton);
+        waitForResult(w.lrgrid());
         QCOMPARE(w.lrqry()->count(), 1);
         QCOMPARE(w.lrqry()->text("送货单号"), QStringLiteral("2009110001"));
 

@@ -1,0 +1,460 @@
+#include "data/BackgroundRows.h"
+
+#include "data/BusyWait.h"
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "data/SqlFunctions.h"
+
+#include <sqlite3.h>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstring>
+
+namespace data {
+
+// --- the rows kept ---------------------------------------------------------------------------------------
+
+QVariant PagedRows::value(int row, int column) const {
+    if (row < 0 || row >= count_ || column < 0 || column >= columns_) return {};
+    const auto it = std::upper_bound(firstRow_.begin(), firstRow_.end(), row) - 1;
+    const RowPage& page = *pages_[size_t(it - firstRow_.begin())];
+    const size_t cell = size_t(row - *it) * size_t(page.columns) + size_t(column);
+    const quint64 bits = page.cells[cell];
+    switch (page.types[cell]) {
+        case RowPage::Integer:
+            return qlonglong(bits);
+        case RowPage::Real: {
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return d;
+        }
+        case RowPage::Text:
+        case RowPage::Blob:
+            return texts_.value(qsizetype(bits));
+        default:
+            return {};
+    }
+}
+
+void PagedRows::append(RowPage&& page) {
+    texts_ += std::move(page.newTexts);
+    page.newTexts = {};
+    if (page.rows == 0) return;
+    firstRow_.push_back(count_);
+    count_ += page.rows;
+    pages_.push_back(std::make_unique<const RowPage>(std::move(page)));
+}
+
+void PagedRows::clear() {
+    pages_.clear();
+    firstRow_.clear();
+    texts_.clear();
+    count_ = 0;
+    columns_ = 0;
+}
+
+// --- the workers -----------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kFirstPageRows = 64;    // shown at once
+constexpr int kPageRows = 16384;      // later pages ...
+constexpr qint64 kPageEveryMs = 100;  // ... or what has come within this time
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(h.data());
+}
+
+// A connection of the worker's own to the database `source` names (the interface thread's).
+class WorkerConnection {
+  public:
+    explicit WorkerConnection(const QString& source)
+        : name_(QStringLiteral("rows-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name_);
+        if (!db.open()) {
+            const QSqlError e = db.lastError();
+            throw databaseError(db, e.nativeErrorCode().toInt(),
+                                e.databaseText().isEmpty() ? e.text() : e.databaseText());
+        }
+        if (sqliteHandle(db)) {
+            installBusyHandler(db);
+            registerSqlFunctions(db);
+        }
+    }
+    ~WorkerConnection() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+
+  private:
+    QString name_;
+};
+
+// Stops the engine once another run has been started (checked every thousand steps of it).
+struct Interrupt {
+    const std::atomic<quint64>* latest;
+    quint64 ticket;
+    static int check(void* self) {
+        auto* i = static_cast<Interrupt*>(self);
+        return i->latest->load() != i->ticket;
+    }
+};
+
+sqlite3_stmt* prepareBound(const QSqlDatabase& db, sqlite3* h, const QString& text,
+                           const QVariantMap& params) {
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = text.toUtf8();
+    if (const int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &stmt, nullptr);
+        rc != SQLITE_OK)
+        throw databaseError(db, rc, QString::fromUtf8(sqlite3_errmsg(h)));
+    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+        const char* name = sqlite3_bind_parameter_name(stmt, i);
+        if (!name) continue;
+        const QString key = QString::fromUtf8(name + 1);
+        const QVariant v = params.value(key, params.value(QLatin1Char(':') + key));
+        int rc = SQLITE_OK;
+        if (v.isNull())
+            rc = sqlite3_bind_null(stmt, i);
+        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            rc = sqlite3_bind_double(stmt, i, v.toDouble());
+        else if (isNumberValue(v) || v.typeId() == QMetaType::Bool)
+            rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
+        else {
+            const QByteArray value = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            throw databaseError(db, rc, QString::fromUtf8(sqlite3_errmsg(h)));
+        }
+    }
+    return stmt;
+}
+
+struct Finalize {
+    sqlite3_stmt* s;
+    ~Finalize() { sqlite3_finalize(s); }
+};
+
+// Packs rows into pages, each text once per result. Texts and blobs are numbered in the order they
+// are first sent, which is the order the interface thread keeps them in.
+class Packer {
+  public:
+    explicit Packer(int columns) : columns_(columns) { fresh(); }
+
+    void null() { put(RowPage::Null, 0); }
+    void integer(qint64 v) { put(RowPage::Integer, quint64(v)); }
+    void real(double d) {
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        put(RowPage::Real, bits);
+    }
+    void text(const char* p, int n) {
+        if (!p) p = "";
+        auto it = texts_.constFind(QByteArray::fromRawData(p, n));
+        if (it == texts_.constEnd()) {
+            it = texts_.insert(QByteArray(p, n), next_++);
+            page_->newTexts << QString::fromUtf8(p, n);
+        }
+        put(RowPage::Text, *it);
+    }
+    void blob(const QByteArray& b) {
+        page_->newTexts << b;
+        put(RowPage::Blob, next_++);
+    }
+    void endRow() { ++page_->rows; }
+    int rows() const { return page_->rows; }
+    std::shared_ptr<RowPage> take() {
+        auto page = std::move(page_);
+        fresh();
+        return page;
+    }
+
+  private:
+    void fresh() {
+        page_ = std::make_shared<RowPage>();
+        page_->columns = columns_;
+    }
+    void put(quint8 type, quint64 bits) {
+        page_->types.push_back(type);
+        page_->cells.push_back(bits);
+    }
+    int columns_;
+    quint32 next_ = 0;
+    QHash<QByteArray, quint32> texts_;
+    std::shared_ptr<RowPage> page_;
+};
+
+// The totals statement: the statement without a closing ORDER BY, summed field by field in fixed point.
+QStringList withoutOrderBy(QStringList lines) {
+    static const QRegularExpression orderBy(QStringLiteral("^\\s*order\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+    if (!lines.isEmpty() && orderBy.match(lines.last()).hasMatch()) lines.removeLast();
+    return lines;
+}
+
+QString quoted(const QString& identifier) {
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// MoneySum(x): the sum of x in ten-thousandths, each value rounded first, as the grids' footers add.
+void moneySumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* sum = static_cast<qint64*>(sqlite3_aggregate_context(ctx, sizeof(qint64)));
+    if (!sum) return;
+    Money m;
+    switch (sqlite3_value_type(argv[0])) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            m = Money::fromDouble(sqlite3_value_double(argv[0]));
+            break;
+        case SQLITE_TEXT:
+            m = Money::fromVariant(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0])));
+            break;
+        default:
+            return;
+    }
+    Money total = Money::fromRaw(*sum);
+    total += m;
+    *sum = total.raw();
+}
+
+void moneySumFinal(sqlite3_context* ctx) {
+    auto* sum = static_cast<qint64*>(sqlite3_aggregate_context(ctx, 0));
+    sqlite3_result_int64(ctx, sum ? *sum : 0);
+}
+
+}  // namespace
+
+BackgroundRows::BackgroundRows(QObject* parent)
+    : QObject(parent), ticket_(std::make_shared<std::atomic<quint64>>(0)) {}
+
+BackgroundRows::~BackgroundRows() {
+    stop();
+    for (QThread* t : std::as_const(threads_)) {
+        t->wait();
+        delete t;
+    }
+}
+
+void BackgroundRows::stop() {
+    ticket_->fetch_add(1);
+    running_ = false;
+}
+
+void BackgroundRows::launch(std::function<void()> job) {
+    QThread* t = QThread::create(std::move(job));
+    threads_ << t;
+    connect(t, &QThread::finished, this, [this, t] {
+        threads_.removeOne(t);
+        t->deleteLater();
+    });
+    t->start();
+}
+
+void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QStringList& sumFields) {
+    const quint64 ticket = ticket_->fetch_add(1) + 1;
+    running_ = true;
+    const QString source = db.connectionName();
+    const bool sqlite = sqliteHandle(db) != nullptr;
+    auto latest = ticket_;
+    // Tells on the interface thread, unless another run has started meanwhile.
+    auto tell = [this, ticket](auto&& what) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, ticket, what = std::forward<decltype(what)>(what)] {
+                if (current(ticket)) what();
+            },
+            Qt::QueuedConnection);
+    };
+    auto fail = [this, tell](const QString& text) {
+        tell([this, text] {
+            running_ = false;
+            ticket_->fetch_add(1);  // the other worker's results no longer count
+            emit failed(text);
+        });
+    };
+
+    // The rows.
+    launch([=, this] {
+        try {
+            WorkerConnection connection(source);
+            const QSqlDatabase wdb = connection.db();
+            QHash<QString, Money> totals;  // without SQLite, summed here
+            std::shared_ptr<RowPage> last;
+            QElapsedTimer sincePage;
+            sincePage.start();
+            if (sqlite3* h = sqliteHandle(wdb)) {
+                Interrupt interrupt{latest.get(), ticket};
+                sqlite3_progress_handler(h, 1000, &Interrupt::check, &interrupt);
+                sqlite3_stmt* stmt = prepareBound(wdb, h, st.text(), st.params);
+                Finalize finalize{stmt};
+                const int columns = sqlite3_column_count(stmt);
+                QStringList names;
+                for (int i = 0; i < columns; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+                tell([this, names] { emit columnsKnown(names); });
+                Packer packer(columns);
+                int shown = 0;
+                for (;;) {
+                    const int rc = sqlite3_step(stmt);
+                    if (rc == SQLITE_DONE) break;
+                    if (rc != SQLITE_ROW) {
+                        if (!current(ticket)) return;
+                        throw databaseError(wdb, rc, QString::fromUtf8(sqlite3_errmsg(h)));
+                    }
+                    for (int i = 0; i < columns; ++i) {
+                        switch (sqlite3_column_type(stmt, i)) {
+                            case SQLITE_INTEGER:
+                                packer.integer(sqlite3_column_int64(stmt, i));
+                                break;
+                            case SQLITE_FLOAT:
+                                packer.real(sqlite3_column_double(stmt, i));
+                                break;
+                            case SQLITE_NULL:
+                                packer.null();
+                                break;
+                            case SQLITE_BLOB:
+                                packer.blob(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                                       sqlite3_column_bytes(stmt, i)));
+                                break;
+                            default:
+                                packer.text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                            sqlite3_column_bytes(stmt, i));
+                        }
+                    }
+                    packer.endRow();
+                    const int rows = packer.rows();
+                    if ((shown == 0 && rows >= kFirstPageRows) || rows >= kPageRows ||
+                        ((rows & 15) == 0 && sincePage.elapsed() >= kPageEveryMs)) {
+                        if (!current(ticket)) return;
+                        tell([this, page = packer.take()] { emit pageArrived(page); });
+                        shown += rows;
+                        sincePage.restart();
+                    }
+                }
+                last = packer.take();
+            } else {
+                QSqlQuery q = exec(wdb, st);
+                const QSqlRecord rec = q.record();
+                QStringList names;
+                for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+                tell([this, names] { emit columnsKnown(names); });
+                QList<int> summed;
+                for (const QString& f : sumFields) {
+                    totals.insert(f, Money());
+                    for (int i = 0; i < names.size(); ++i)
+                        if (names[i].compare(f, Qt::CaseInsensitive) == 0) summed << i;
+                }
+                Packer packer(int(names.size()));
+                int shown = 0;
+                while (q.next()) {
+                    if (!current(ticket)) return;
+                    for (int i = 0; i < names.size(); ++i) {
+                        const QVariant v = q.value(i);
+                        if (v.isNull())
+                            packer.null();
+                        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+                            packer.real(v.toDouble());
+                        else if (isNumberValue(v))
+                            packer.integer(v.toLongLong());
+                        else if (v.typeId() == QMetaType::QByteArray)
+                            packer.blob(v.toByteArray());
+                        else {
+                            const QByteArray b = v.toString().toUtf8();
+                            packer.text(b.constData(), int(b.size()));
+                        }
+                    }
+                    for (int i : std::as_const(summed)) totals[names[i]] += Money::fromVariant(q.value(i));
+                    packer.endRow();
+                    const int rows = packer.rows();
+                    if ((shown == 0 && rows >= kFirstPageRows) || rows >= kPageRows) {
+                        tell([this, page = packer.take()] { emit pageArrived(page); });
+                        shown += rows;
+                    }
+                }
+                last = packer.take();
+            }
+            tell([this, last, totals, sqlite] {
+                emit pageArrived(last);
+                running_ = false;
+                if (!sqlite) emit totalsKnown(totals);
+                emit finished();
+            });
+        } catch (const DbError& e) {
+            if (current(ticket)) fail(e.text());
+        }
+    });
+
+    // The totals, by a statement of their own, so that they are there before the last rows.
+    if (!sqlite || sumFields.isEmpty()) {
+        if (sumFields.isEmpty()) tell([this] { emit totalsKnown({}); });
+        return;
+    }
+    launch([=, this] {
+        try {
+            WorkerConnection connection(source);
+            const QSqlDatabase wdb = connection.db();
+            sqlite3* h = sqliteHandle(wdb);
+            if (sqlite3_create_function_v2(h, "MoneySum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                           nullptr, &moneySumStep, &moneySumFinal, nullptr) != SQLITE_OK)
+                throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+            Interrupt interrupt{latest.get(), ticket};
+            sqlite3_progress_handler(h, 1000, &Interrupt::check, &interrupt);
+            const QStringList inner = withoutOrderBy(st.lines);
+            // Only fields the statement gives are summed; another sums to nothing.
+            QStringList present;
+            {
+                sqlite3_stmt* probe = prepareBound(wdb, h, inner.join(QLatin1Char('\n')), st.params);
+                Finalize finalize{probe};
+                for (const QString& f : sumFields)
+                    for (int i = 0; i < sqlite3_column_count(probe); ++i)
+                        if (QString::fromUtf8(sqlite3_column_name(probe, i))
+                                .compare(f, Qt::CaseInsensitive) == 0) {
+                            present << QString::fromUtf8(sqlite3_column_name(probe, i));
+                            break;
+                        }
+            }
+            QHash<QString, Money> totals;
+            for (const QString& f : sumFields) totals.insert(f, Money());
+            if (!present.isEmpty()) {
+                QStringList sums;
+                for (const QString& f : std::as_const(present))
+                    sums << QStringLiteral("MoneySum(%1)").arg(quoted(f));
+                const QString text = QStringLiteral("SELECT %1 FROM (\n%2\n)")
+                                         .arg(sums.join(QStringLiteral(", ")), inner.join(QLatin1Char('\n')));
+                sqlite3_stmt* stmt = prepareBound(wdb, h, text, st.params);
+                Finalize finalize{stmt};
+                const int rc = sqlite3_step(stmt);
+                if (rc != SQLITE_ROW) {
+                    if (!current(ticket)) return;
+                    throw databaseError(wdb, rc, QString::fromUtf8(sqlite3_errmsg(h)));
+                }
+                for (int i = 0; i < present.size(); ++i)
+                    for (const QString& f : sumFields)
+                        if (f.compare(present[i], Qt::CaseInsensitive) == 0)
+                            totals[f] = Money::fromRaw(sqlite3_column_int64(stmt, i));
+            }
+            tell([this, totals] { emit totalsKnown(totals); });
+        } catch (const DbError& e) {
+            if (current(ticket)) fail(e.text());
+        }
+    });
+}
+
+}  // namespace data
