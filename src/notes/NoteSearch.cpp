@@ -133,11 +133,14 @@ data::Statement noteSearchStatement(const NoteFilters& filters) {
     return st;
 }
 
-bool searchesTextsOnly(const NoteFilters& f) {
-    const bool filtered = (!f.from.isEmpty() && !f.to.isEmpty()) || !f.customer.isEmpty() ||
-                          !f.plate.isEmpty() || !f.status.isEmpty() || !f.signer.isEmpty() ||
-                          !f.issuer.isEmpty() || !f.salesperson.isEmpty();
-    return !filtered && NoteTextIndex::canFind(f.text);
+bool rangeIsOfDates(const NoteFilters& f) {
+    return !f.from.isEmpty() && !f.to.isEmpty() && data::parseUserDate(f.from) && data::parseUserDate(f.to);
+}
+
+bool searchesInMemory(const NoteFilters& f) {
+    for (const QString* t : {&f.text, &f.customer, &f.plate, &f.status, &f.signer, &f.issuer, &f.salesperson})
+        if (!NoteTextIndex::canFind(*t)) return false;
+    return !rangeIsOfDates(f);
 }
 
 data::Statement quickNoteSearchStatement(const NoteFilters& f, bool onNotes) {
@@ -327,85 +330,359 @@ bool NoteTextIndex::canFind(const QString& text) {
 }
 
 namespace {
+constexpr int kColumns = 12;  // the columns joined in a search text
+constexpr int kSeparators = kColumns - 1;
+constexpr quint16 kIrregular = 0xFFFF;  // first separator of a note whose columns cannot be told apart
+constexpr char kSeparator = 31;
+
 qint64 dataVersion(sqlite3* h) {
     Prepared q(h, "PRAGMA data_version");
     if (sqlite3_step(q.stmt) != SQLITE_ROW) throw refusalOf(h);
     return sqlite3_column_int64(q.stmt, 0);
 }
+
+QByteArrayView textColumn(sqlite3_stmt* stmt, int i) {
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt, i)) : QByteArrayView();
+}
+
+// The order of shd_search's key (COLLATE NOCASE): letters A to Z as a to z, then bytes, then length.
+int compareNoCase(QByteArrayView a, QByteArrayView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        unsigned char x = uchar(a[i]), y = uchar(b[i]);
+        if (x >= 'A' && x <= 'Z') x = uchar(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = uchar(y - 'A' + 'a');
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Texts compared as the database compares them without a collation: bytes, then length.
+int compareBinary(QByteArrayView a, QByteArrayView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    if (const int c = n ? std::memcmp(a.data(), b.data(), size_t(n)) : 0) return c < 0 ? -1 : 1;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// substr(text, 1, 8): the first eight characters of UTF-8.
+QByteArrayView firstEightCharacters(QByteArrayView t) {
+    int characters = 0;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if ((uchar(t[i]) & 0xC0) != 0x80 && ++characters > 8) return t.first(i);
+    return t;
+}
+
+template <typename T>
+void appendAll(QVector<T>& to, const T* from, qsizetype n) {
+    const qsizetype at = to.size();
+    to.resize(at + n);
+    std::copy(from, from + n, to.begin() + at);
+}
+
+void checkSize(qsizetype bytes) {
+    if (bytes >= std::numeric_limits<qint32>::max())
+        throw data::DbError(QStringLiteral("送货单的查找文本太多"));
+}
 }  // namespace
 
+QByteArrayView NoteTextIndex::Notes::text(int i) const {
+    const qint32 from = i ? ends[i - 1] + 1 : 0;
+    return QByteArrayView(texts.constData() + from, ends[i] - from);
+}
+
+QByteArrayView NoteTextIndex::Notes::number(int i) const {
+    const qint32 from = i ? numberEnds[i - 1] : 0;
+    return QByteArrayView(numbers.constData() + from, numberEnds[i] - from);
+}
+
+bool NoteTextIndex::Notes::isRegular(int i) const {
+    return seps[qsizetype(i) * kSeparators] != kIrregular;
+}
+
+void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text) {
+    const qsizetype from = texts.size();
+    quint16 at[kSeparators];
+    const bool regular = text.count(kSeparator) == kSeparators && text.size() < kIrregular;
+    // Each column as its own LIKE reads it: up to a zero byte. (In a note whose columns cannot be told
+    // apart, each part between two separators.)
+    int c = 0;
+    for (qsizetype p = 0; p <= text.size(); ++c) {
+        qsizetype e = text.indexOf(kSeparator, p);
+        if (e < 0) e = text.size();
+        QByteArrayView column = text.sliced(p, e - p);
+        if (const qsizetype zero = column.indexOf('\0'); zero >= 0) column.truncate(zero);
+        texts.append(column);
+        if (e < text.size()) {
+            if (regular) at[c] = quint16(texts.size() - from);
+            texts.append(kSeparator);
+        }
+        p = e + 1;
+    }
+    if (!regular) {
+        std::fill(std::begin(at), std::end(at), kIrregular);
+        ++irregular;
+    }
+    checkSize(texts.size());
+    lowerLetters(texts.data() + from, texts.data() + texts.size());
+    ends.append(qint32(texts.size()));
+    texts.append('\0');
+    appendAll(seps, at, kSeparators);
+    ids.append(id);
+    totals.append(total);
+    numbers.append(number);
+    checkSize(numbers.size());
+    numberEnds.append(qint32(numbers.size()));
+}
+
+// Appends the notes [from, to) of `other`, in one copy of their texts.
+void NoteTextIndex::Notes::appendRange(const Notes& other, int from, int to) {
+    if (from >= to) return;
+    const qint32 textFrom = from ? other.ends[from - 1] + 1 : 0;
+    const qint32 textTo = other.ends[to - 1] + 1;
+    checkSize(texts.size() + (textTo - textFrom));
+    const qint32 shift = qint32(texts.size()) - textFrom;
+    texts.append(other.texts.constData() + textFrom, textTo - textFrom);
+    for (int i = from; i < to; ++i) ends.append(other.ends[i] + shift);
+    const qint32 numberFrom = from ? other.numberEnds[from - 1] : 0;
+    const qint32 numberTo = other.numberEnds[to - 1];
+    checkSize(numbers.size() + (numberTo - numberFrom));
+    const qint32 numberShift = qint32(numbers.size()) - numberFrom;
+    numbers.append(other.numbers.constData() + numberFrom, numberTo - numberFrom);
+    for (int i = from; i < to; ++i) numberEnds.append(other.numberEnds[i] + numberShift);
+    appendAll(seps, other.seps.constData() + qsizetype(from) * kSeparators,
+              qsizetype(to - from) * kSeparators);
+    appendAll(ids, other.ids.constData() + from, to - from);
+    appendAll(totals, other.totals.constData() + from, to - from);
+    for (int i = from; i < to; ++i)
+        if (!other.isRegular(i)) ++irregular;
+}
+
 bool NoteTextIndex::isCurrent(const QSqlDatabase& db) const {
-    return version_ >= 0 && dataVersion(handleOf(db)) == version_;
+    return loaded_ && !catchingUp_ && dataVersion(handleOf(db)) == version_;
 }
 
 void NoteTextIndex::update(const QSqlDatabase& db) {
-    sqlite3* h = handleOf(db);
-    const qint64 version = dataVersion(h);
-    if (version == version_) return;
-    // Read after the version: a change committed meanwhile makes the next update read again.
-    version_ = -1;
-    texts_.clear();
-    ends_.clear();
-    ids_.clear();
-    totals_.clear();
-    QByteArray texts;
-    QVector<qint32> ends;
-    QVector<qint64> ids, totals;
-    {
-        Prepared q(h, "select id, 总金额, 文本 from shd_search order by 送货单号 desc");
-        for (;;) {
-            const int rc = sqlite3_step(q.stmt);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) throw refusalOf(h);
-            ids.append(sqlite3_column_int64(q.stmt, 0));
-            totals.append(moneyOf(q.stmt, 1).raw());
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q.stmt, 2));
-            // LIKE reads a text up to a zero byte.
-            const int bytes = text ? int(qstrnlen(text, uint(sqlite3_column_bytes(q.stmt, 2)))) : 0;
-            if (texts.size() + bytes >= std::numeric_limits<qint32>::max())
-                throw data::DbError(QStringLiteral("送货单的查找文本太多"));
-            const qsizetype from = texts.size();
-            texts.append(text, bytes);
-            lowerLetters(texts.data() + from, texts.data() + texts.size());
-            ends.append(qint32(texts.size()));
-            texts.append('\0');
-        }
+    while (!step(db)) {
     }
-    texts_ = std::move(texts);
-    ends_ = std::move(ends);
-    ids_ = std::move(ids);
-    totals_ = std::move(totals);
-    version_ = version;
+}
+
+bool NoteTextIndex::step(const QSqlDatabase& db, int rows) {
+    if (!loaded_) {
+        readChunk(db, rows);
+        return false;
+    }
+    if (!catchingUp_) {
+        // Read before the changes: a change committed meanwhile makes the next step read again.
+        const qint64 version = dataVersion(handleOf(db));
+        if (version == version_) return true;
+        catchUpVersion_ = version;
+        catchingUp_ = true;
+    }
+    if (!readChanges(db, rows)) return false;
+    applyChanges();
+    version_ = catchUpVersion_;
+    catchingUp_ = false;
+    return true;
+}
+
+// The next notes in the order of the number, after the last one read.
+void NoteTextIndex::readChunk(const QSqlDatabase& db, int rows) {
+    sqlite3* h = handleOf(db);
+    if (!loading_) {
+        // A change after this one may be missing from the notes read next: it is read as a change.
+        Prepared last(h, "select coalesce(max(seq), 0) from shd_search_changes");
+        if (sqlite3_step(last.stmt) != SQLITE_ROW) throw refusalOf(h);
+        seen_ = sqlite3_column_int64(last.stmt, 0);
+        building_.clear();
+        lastNumber_ = QByteArray();
+        loading_ = true;
+    }
+    Prepared q(
+        h, lastNumber_.isNull()
+               ? "select id, 总金额, 送货单号, 文本 from shd_search order by 送货单号 desc limit ?1"
+               : "select id, 总金额, 送货单号, 文本 from shd_search where 送货单号 < ?2 order by 送货单号 "
+                 "desc limit ?1");
+    sqlite3_bind_int(q.stmt, 1, rows);
+    if (!lastNumber_.isNull())
+        sqlite3_bind_text(q.stmt, 2, lastNumber_.constData(), int(lastNumber_.size()), SQLITE_TRANSIENT);
+    Notes chunk;
+    int count = 0;
+    for (;; ++count) {
+        const int rc = sqlite3_step(q.stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) throw refusalOf(h);
+        chunk.append(sqlite3_column_int64(q.stmt, 0), moneyOf(q.stmt, 1).raw(), textColumn(q.stmt, 2),
+                     textColumn(q.stmt, 3));
+    }
+    building_.appendRange(chunk, 0, chunk.ids.size());
+    if (count > 0) lastNumber_ = chunk.number(count - 1).toByteArray();
+    if (count < rows) {
+        n_ = std::move(building_);
+        building_.clear();
+        loading_ = false;
+        loaded_ = true;
+        version_ = -1;  // the changes made while reading follow
+    }
+}
+
+// The next changes after the last one seen; true when there are no more.
+bool NoteTextIndex::readChanges(const QSqlDatabase& db, int rows) {
+    sqlite3* h = handleOf(db);
+    Prepared q(h,
+               "select c.seq, c.id, s.id is not null, s.总金额, s.送货单号, s.文本 from shd_search_changes c "
+               "left join shd_search s on s.id = c.id where c.seq > ?1 order by c.seq limit ?2");
+    sqlite3_bind_int64(q.stmt, 1, seen_);
+    sqlite3_bind_int(q.stmt, 2, rows);
+    int count = 0;
+    qint64 last = seen_;
+    for (;; ++count) {
+        const int rc = sqlite3_step(q.stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) throw refusalOf(h);
+        last = sqlite3_column_int64(q.stmt, 0);
+        Changed& c = changed_[sqlite3_column_int64(q.stmt, 1)];
+        c.exists = sqlite3_column_int(q.stmt, 2) != 0;
+        c.total = c.exists ? moneyOf(q.stmt, 3).raw() : 0;
+        c.number = c.exists ? textColumn(q.stmt, 4).toByteArray() : QByteArray();
+        c.text = c.exists ? textColumn(q.stmt, 5).toByteArray() : QByteArray();
+    }
+    seen_ = last;
+    return count < rows;
+}
+
+// The notes with the changed ones taken out and put in again where their numbers place them.
+void NoteTextIndex::applyChanges() {
+    if (changed_.isEmpty()) return;
+    QVector<qint64> changedIds;
+    QVector<std::pair<qint64, const Changed*>> added;
+    for (auto it = changed_.cbegin(); it != changed_.cend(); ++it) {
+        changedIds.append(it.key());
+        if (it->exists) added.append({it.key(), &it.value()});
+    }
+    std::sort(changedIds.begin(), changedIds.end());
+    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) {
+        return compareNoCase(a.second->number, b.second->number) > 0;
+    });
+    Notes out;
+    out.texts.reserve(n_.texts.size() + 1024);
+    out.ends.reserve(n_.ends.size() + added.size());
+    out.seps.reserve(n_.seps.size() + added.size() * kSeparators);
+    out.ids.reserve(n_.ids.size() + added.size());
+    out.totals.reserve(n_.totals.size() + added.size());
+    out.numbers.reserve(n_.numbers.size() + 1024);
+    out.numberEnds.reserve(n_.numberEnds.size() + added.size());
+    const qint64 lowest = changedIds.first(), highest = changedIds.last();
+    int run = 0;  // the unchanged notes since run go over in one copy
+    qsizetype a = 0;
+    const int size = int(n_.ids.size());
+    for (int i = 0; i < size; ++i) {
+        const qint64 id = n_.ids[i];
+        const bool gone =
+            id >= lowest && id <= highest && std::binary_search(changedIds.cbegin(), changedIds.cend(), id);
+        const bool before = a < added.size() && compareNoCase(added[a].second->number, n_.number(i)) > 0;
+        if (!gone && !before) continue;
+        out.appendRange(n_, run, i);
+        run = gone ? i + 1 : i;
+        for (; a < added.size() && compareNoCase(added[a].second->number, n_.number(i)) > 0; ++a)
+            out.append(added[a].first, added[a].second->total, added[a].second->number,
+                       added[a].second->text);
+    }
+    out.appendRange(n_, run, size);
+    for (; a < added.size(); ++a)
+        out.append(added[a].first, added[a].second->total, added[a].second->number, added[a].second->text);
+    n_ = std::move(out);
+    changed_.clear();
 }
 
 bool NoteTextIndex::find(const QString& text, NoteSearchResult& result,
                          const std::function<bool()>& stop) const {
-    data::Money total;  // adds up without wrapping round
-    if (text.isEmpty()) {
-        result.keys = ids_;
-        for (qint64 t : totals_) total += data::Money::fromRaw(t);
-        result.total = total;
+    NoteFilters f;
+    f.text = text;
+    return find(f, result, stop);
+}
+
+bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
+                         const std::function<bool()>& stop) const {
+    // What a note must hold: the text in any column, each filter in its own.
+    struct Needle {
+        QByteArray bytes;  // letters lowered
+        int column;        // -1: any
+    };
+    QVector<Needle> needles;
+    const auto need = [&](const QString& t, int column) {
+        if (t.isEmpty()) return;
+        QByteArray bytes = t.toUtf8();
+        lowerLetters(bytes.data(), bytes.data() + bytes.size());
+        if (!bytes.isEmpty()) needles.append({bytes, column});
+    };
+    need(f.text, -1);
+    need(f.customer, 2);
+    need(f.status, 3);
+    need(f.signer, 4);
+    need(f.plate, 5);
+    need(f.issuer, 8);
+    need(f.salesperson, 9);
+    const bool byColumn =
+        std::any_of(needles.cbegin(), needles.cend(), [](const Needle& n) { return n.column >= 0; });
+    if (byColumn && n_.irregular > 0) return false;
+    const bool bounded = !f.from.isEmpty() && !f.to.isEmpty();
+    if (bounded && rangeIsOfDates(f)) return false;
+    const QByteArray from = f.from.toUtf8(), to = f.to.toUtf8();
+
+    const auto holds = [&](int i, const Needle* skip) {
+        if (bounded) {
+            const QByteArrayView prefix = firstEightCharacters(n_.number(i));
+            if (compareBinary(prefix, from) < 0 || compareBinary(prefix, to) > 0) return false;
+        }
+        const QByteArrayView text = n_.text(i);
+        for (const Needle& n : needles) {
+            if (&n == skip) continue;
+            QByteArrayView in = text;
+            if (n.column >= 0) {
+                const quint16* at = n_.seps.constData() + qsizetype(i) * kSeparators;
+                const qsizetype start = n.column ? at[n.column - 1] + 1 : 0;
+                const qsizetype end = n.column < kSeparators ? at[n.column] : text.size();
+                in = text.sliced(start, end - start);
+            }
+            if (findBytes(in.data(), in.size(), n.bytes) < 0) return false;
+        }
         return true;
-    }
-    QByteArray needle = text.toUtf8();
-    lowerLetters(needle.data(), needle.data() + needle.size());
-    if (needle.isEmpty()) return find(QString(), result, stop);
-    const char* base = texts_.constData();
-    const qsizetype end = texts_.size();
-    auto note = ends_.cbegin();
+    };
+
+    data::Money total;  // adds up without wrapping round
     QVector<qint64> keys;
-    qsizetype at = 0;
-    for (int found = 0; at < end; ++found) {
-        const qsizetype hit = findBytes(base + at, end - at, needle);
-        if (hit < 0) break;
-        // No match crosses a zero byte: the hit lies in the first note that ends after it.
-        note = std::lower_bound(note, ends_.cend(), qint32(at + hit));
-        const qsizetype i = note - ends_.cbegin();
-        keys.append(ids_[i]);
-        total += data::Money::fromRaw(totals_[i]);
-        at = *note + 1;
-        ++note;
-        if ((found & 4095) == 4095 && stop && stop()) return false;
+    const auto take = [&](int i) {
+        keys.append(n_.ids[i]);
+        total += data::Money::fromRaw(n_.totals[i]);
+    };
+    const int size = int(n_.ids.size());
+    if (needles.isEmpty()) {
+        for (int i = 0; i < size; ++i) {
+            if (holds(i, nullptr)) take(i);
+            if ((i & 16383) == 16383 && stop && stop()) return false;
+        }
+    } else {
+        // The longest needle is searched through every text, usually the rarest; the note of each of its
+        // hits is then checked for the rest (and for this one in its own column).
+        const Needle* first = &*std::max_element(
+            needles.cbegin(), needles.cend(),
+            [](const Needle& a, const Needle& b) { return a.bytes.size() < b.bytes.size(); });
+        const char* base = n_.texts.constData();
+        const qsizetype end = n_.texts.size();
+        auto note = n_.ends.cbegin();
+        qsizetype at = 0;
+        for (int found = 0; at < end; ++found) {
+            const qsizetype hit = findBytes(base + at, end - at, first->bytes);
+            if (hit < 0) break;
+            // No match crosses a zero byte: the hit lies in the first note that ends after it.
+            note = std::lower_bound(note, n_.ends.cend(), qint32(at + hit));
+            const int i = int(note - n_.ends.cbegin());
+            if (holds(i, first->column < 0 ? first : nullptr)) take(i);
+            at = *note + 1;
+            ++note;
+            if ((found & 4095) == 4095 && stop && stop()) return false;
+        }
     }
     result.keys = std::move(keys);
     result.total = total;
@@ -417,11 +694,12 @@ bool NoteTextIndex::find(const QString& text, NoteSearchResult& result,
 class NoteSearcher::Worker : public QObject {
   public:
     Worker(QString databaseName, QString options, std::shared_ptr<std::atomic<quint64>> latest,
-           std::shared_ptr<std::atomic<bool>> textsReady)
+           std::shared_ptr<std::atomic<bool>> textsReady, std::shared_ptr<std::atomic<quint64>> inMemory)
         : databaseName_(std::move(databaseName)),
           options_(std::move(options)),
           latest_(std::move(latest)),
-          textsReady_(std::move(textsReady)) {}
+          textsReady_(std::move(textsReady)),
+          inMemory_(std::move(inMemory)) {}
 
     ~Worker() override {
         if (!connection_.isEmpty()) {
@@ -431,20 +709,20 @@ class NoteSearcher::Worker : public QObject {
     }
 
     // Runs in the worker thread. Gives up as soon as a later search has been started.
-    void run(NoteSearcher* owner, quint64 ticket, const data::Statement& st, const QString* textsOnly) {
+    void run(NoteSearcher* owner, quint64 ticket, const data::Statement& st,
+             const std::optional<NoteFilters>& filters) {
         if (latest_->load() != ticket) return;
         NoteSearchResult result;
         try {
             QSqlDatabase db = connection();
-            // Any search finds out whether the file has changed since the texts were read (or they never
-            // were); then they are read again after it, and this search runs its statement.
-            const bool current = index_.isCurrent(db);
-            textsReady_->store(current);
-            if (!current) QMetaObject::invokeMethod(this, &Worker::readTexts, Qt::QueuedConnection);
-            if (textsOnly && current) {
+            bool answered = false;
+            if (filters && index_.isLoaded() && catchUp(db)) {
                 result.statement = st;
-                if (!index_.find(*textsOnly, result, [&] { return latest_->load() != ticket; })) return;
-            } else {
+                answered = index_.find(*filters, result, [&] { return latest_->load() != ticket; });
+                if (!answered && latest_->load() != ticket) return;
+                if (answered) inMemory_->fetch_add(1);
+            }
+            if (!answered) {
                 running_ = ticket;
                 result = runNow(db, st);
             }
@@ -453,34 +731,52 @@ class NoteSearcher::Worker : public QObject {
             result.error = e.text();
         }
         running_ = 0;
+        // Whatever the texts lag behind is read after the search, in steps.
+        stepLater();
         if (latest_->load() != ticket) return;  // interrupted or overtaken: a newer result follows
         result.ticket = ticket;
         QMetaObject::invokeMethod(
             owner, [owner, result] { owner->deliver(result); }, Qt::QueuedConnection);
     }
 
-    // Runs in the worker thread: reads the search texts unless they are current; a search started
-    // meanwhile interrupts the reading, and the next search that needs them asks again.
-    void readTexts() {
-        const quint64 ticket = latest_->load();
+    // Runs in the worker thread: one step of bringing the texts up to date, then the next after
+    // whatever has been asked meanwhile (a search waits for one short step at most).
+    void stepTexts() {
+        stepQueued_ = false;
         try {
             QSqlDatabase db = connection();
-            if (index_.isCurrent(db)) return;
-            textsReady_->store(false);
-            readingFor_ = ticket;
-            reading_ = true;
-            index_.update(db);
-            textsReady_->store(true);
+            const bool done = index_.step(db);
+            textsReady_->store(done);
+            if (!done) stepLater();
         } catch (const data::DbError&) {
-            // Interrupted: again after the search that interrupted. Unreadable: searches run their
-            // statements.
-            if (latest_->load() != ticket)
-                QMetaObject::invokeMethod(this, &Worker::readTexts, Qt::QueuedConnection);
+            // Unreadable now: searches run their statements, and the next one tries again.
+            textsReady_->store(false);
         }
-        reading_ = false;
+    }
+
+    void stepLater() {
+        if (stepQueued_) return;
+        stepQueued_ = true;
+        QMetaObject::invokeMethod(this, &Worker::stepTexts, Qt::QueuedConnection);
     }
 
   private:
+    // The texts brought up to date for a search: a few short reads of what changed since they were
+    // last brought up to date. False when more changed than that (then the statement runs).
+    bool catchUp(const QSqlDatabase& db) {
+        constexpr int kSteps = 4, kRows = 2500;
+        try {
+            for (int i = 0; i < kSteps; ++i)
+                if (index_.step(db, kRows)) {
+                    textsReady_->store(true);
+                    return true;
+                }
+        } catch (const data::DbError&) {
+        }
+        textsReady_->store(false);
+        return false;
+    }
+
     QSqlDatabase connection() {
         if (connection_.isEmpty()) {
             connection_ = QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -499,7 +795,6 @@ class NoteSearcher::Worker : public QObject {
 
     static int progress(void* self) {
         auto* w = static_cast<Worker*>(self);
-        if (w->reading_) return w->latest_->load() != w->readingFor_;
         return w->running_ != 0 && w->latest_->load() != w->running_;
     }
 
@@ -508,23 +803,24 @@ class NoteSearcher::Worker : public QObject {
     QString connection_;
     std::shared_ptr<std::atomic<quint64>> latest_;
     std::atomic<quint64> running_{0};
-    std::atomic<bool> reading_{false};    // the texts are being read ...
-    std::atomic<quint64> readingFor_{0};  // ... while this was the latest search
     std::shared_ptr<std::atomic<bool>> textsReady_;
+    std::shared_ptr<std::atomic<quint64>> inMemory_;
+    bool stepQueued_ = false;
     NoteTextIndex index_;
 };
 
 NoteSearcher::NoteSearcher(const QSqlDatabase& db, QObject* parent)
     : QObject(parent),
       latest_(std::make_shared<std::atomic<quint64>>(0)),
-      textsReady_(std::make_shared<std::atomic<bool>>(false)) {
+      textsReady_(std::make_shared<std::atomic<bool>>(false)),
+      inMemory_(std::make_shared<std::atomic<quint64>>(0)) {
     thread_ = new QThread(this);
-    worker_ = new Worker(db.databaseName(), db.connectOptions(), latest_, textsReady_);
+    worker_ = new Worker(db.databaseName(), db.connectOptions(), latest_, textsReady_, inMemory_);
     worker_->moveToThread(thread_);
     connect(thread_, &QThread::finished, worker_, [w = worker_] { delete w; });
     thread_->start();
     // Ready before the first keystroke.
-    QMetaObject::invokeMethod(worker_, &Worker::readTexts, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(worker_, &Worker::stepLater, Qt::QueuedConnection);
 }
 
 NoteSearcher::~NoteSearcher() {
@@ -533,15 +829,13 @@ NoteSearcher::~NoteSearcher() {
     thread_->wait();
 }
 
-quint64 NoteSearcher::start(const data::Statement& st, const NoteFilters* textsOnly) {
+quint64 NoteSearcher::start(const data::Statement& st, const NoteFilters* filters) {
     const quint64 ticket = latest_->load() + 1;
     latest_->store(ticket);
-    const bool byTexts = textsOnly && searchesTextsOnly(*textsOnly);
+    std::optional<NoteFilters> inMemory;
+    if (filters && searchesInMemory(*filters)) inMemory = *filters;
     QMetaObject::invokeMethod(
-        worker_,
-        [w = worker_, owner = this, ticket, st, byTexts, text = byTexts ? textsOnly->text : QString()] {
-            w->run(owner, ticket, st, byTexts ? &text : nullptr);
-        },
+        worker_, [w = worker_, owner = this, ticket, st, inMemory] { w->run(owner, ticket, st, inMemory); },
         Qt::QueuedConnection);
     return ticket;
 }

@@ -2,6 +2,8 @@
 #include "data/Money.h"
 #include "data/Sql.h"
 
+#include <QByteArrayView>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -41,9 +43,14 @@ data::Statement noteSearchStatement(const NoteFilters& filters);
 // statement reads shd itself, so that it can be ordered by any column of the notes.
 data::Statement quickNoteSearchStatement(const NoteFilters& filters, bool onNotes = false);
 
-// The search needs nothing but the stored search texts: no date range, no filter, and a text without
-// wildcards or the separator of the joined texts (NoteTextIndex finds it).
-bool searchesTextsOnly(const NoteFilters& filters);
+// The search can be answered from the search texts held in memory (NoteTextIndex::find): the text and
+// every filter without wildcards or the separator of the joined texts, and no range of two dates (the
+// day a note is stored on is not among its texts). Number bounds are.
+bool searchesInMemory(const NoteFilters& filters);
+
+// Whether the two edits of the range hold two dates: then the range is one of the days the notes are
+// stored on (日期2); otherwise, with both filled, one of the number's first eight characters.
+bool rangeIsOfDates(const NoteFilters& filters);
 
 // A statement of the notes' own columns ("select * from shd ...") reading only 'id' and 总金额.
 data::Statement leanStatement(const data::Statement& st);
@@ -65,30 +72,79 @@ struct NoteSearchResult {
 // Every note's search text, newest number first, held in memory by the search thread. A text without
 // wildcards is found in it by a plain byte search over the texts, several times faster than the
 // database can read the same texts for a LIKE, which matters for the short texts that the trigram index
-// cannot narrow down. Whether another connection has changed the file since the texts were read tells
-// PRAGMA data_version, so it must be used on a connection that never writes.
+// cannot narrow down; the six filters are found the same way within their column's part of the text.
+//
+// It is read in steps, each a short read of the file, so that a save of the interface thread or of
+// another copy sharing the file never waits long for it: first every note, a few thousand at a time in
+// the order of the number, then, and after every later write, only the notes changed since it last
+// looked (shd_search_changes). Whether any connection has changed the file since tells PRAGMA
+// data_version, so the index must be used on a connection that never writes.
 class NoteTextIndex {
   public:
-    // Reads the texts unless they are those of the file as it stands. Throws data::DbError (also when
-    // the read was interrupted); then nothing is loaded.
+    static constexpr int kStepRows = 5000;  // notes read in one step (a few milliseconds)
+
+    // One step of bringing the texts up to date: one short read. True when they are those of the file
+    // as it stood when the step began (then nothing was read). Throws data::DbError; a step that
+    // failed is repeated by the next.
+    bool step(const QSqlDatabase& db, int rows = kStepRows);
+    // Steps until the texts are up to date. Throws data::DbError.
     void update(const QSqlDatabase& db);
-    // Loaded, and no other connection has changed the file since. Throws data::DbError.
+    // Loaded, and no connection has changed the file since the last step. Throws data::DbError.
     bool isCurrent(const QSqlDatabase& db) const;
-    bool isLoaded() const { return version_ >= 0; }
-    int size() const { return int(ids_.size()); }
+    // Every note has been read once (the texts may lag behind the file by the changes since).
+    bool isLoaded() const { return loaded_; }
+    int size() const { return int(n_.ids.size()); }
     // Whether find() answers for this text exactly as the joined text's LIKE '%text%' does.
     static bool canFind(const QString& text);
     // Adds to `result` the notes whose search text holds `text` as LIKE '%text%' finds it (letters
     // A to Z in either case, every other character as it is), newest number first, and their total.
     // `stop`, asked every few thousand notes, ends the search early: then it returns false.
     bool find(const QString& text, NoteSearchResult& result, const std::function<bool()>& stop = {}) const;
+    // The same for a whole search for which searchesInMemory holds: the notes the search statement
+    // finds, in its order, and their total. False also when the texts cannot tell (a note whose
+    // columns cannot be told apart in its text, with a filter given): run the statement then.
+    bool find(const NoteFilters& filters, NoteSearchResult& result,
+              const std::function<bool()>& stop = {}) const;
 
   private:
-    qint64 version_ = -1;
-    QByteArray texts_;        // UTF-8, letters A to Z lowered, each note's text followed by a zero byte
-    QVector<qint32> ends_;    // where each note's text ends (its zero byte)
-    QVector<qint64> ids_;     // shd.id of each note
-    QVector<qint64> totals_;  // 总金额 of each note as a raw Money
+    struct Notes {
+        QByteArray texts;        // UTF-8, letters A to Z lowered, each note's text followed by a zero byte
+        QVector<qint32> ends;    // where each note's text ends (its zero byte)
+        QVector<quint16> seps;   // per note, where in its text its 11 column separators stand
+        QVector<qint64> ids;     // shd.id of each note
+        QVector<qint64> totals;  // 总金额 of each note as a raw Money
+        QByteArray numbers;      // 送货单号 of each note as stored (UTF-8), one after the other
+        QVector<qint32> numberEnds;
+        int irregular = 0;  // notes whose columns cannot be told apart in their text
+        void clear() { *this = Notes(); }
+        void append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text);
+        void appendRange(const Notes& other, int from, int to);
+        QByteArrayView number(int i) const;
+        QByteArrayView text(int i) const;
+        bool isRegular(int i) const;
+    };
+    void readChunk(const QSqlDatabase& db, int rows);
+    bool readChanges(const QSqlDatabase& db, int rows);
+    void applyChanges();
+
+    Notes n_;  // the notes as of the last completed step
+    bool loaded_ = false;
+    qint64 version_ = -1;  // data_version when the texts were last brought up to date
+    // Reading every note: the notes read so far, the last number read and the last change before.
+    bool loading_ = false;
+    Notes building_;
+    QByteArray lastNumber_;
+    qint64 seen_ = 0;  // changes up to this seq are in n_ (or in changed_)
+    // Bringing the texts up to date: the notes changed since, by id (none: deleted), and the
+    // data_version from before the first read of the changes.
+    bool catchingUp_ = false;
+    qint64 catchUpVersion_ = -1;
+    struct Changed {
+        bool exists = false;
+        qint64 total = 0;
+        QByteArray number, text;
+    };
+    QHash<qint64, Changed> changed_;
 };
 
 // Runs note searches off the interface thread on a connection of its own to the same file, so that
@@ -101,15 +157,17 @@ class NoteSearcher : public QObject {
     ~NoteSearcher() override;
 
     // Starts st (a statement selecting 'id' and 总金额 of shd rows); returns its ticket. With
-    // `textsOnly` (the filters of st, for which searchesTextsOnly holds) the notes are found in the
-    // search thread's NoteTextIndex instead of by running st; they are the same notes.
-    quint64 start(const data::Statement& st, const NoteFilters* textsOnly = nullptr);
+    // `filters` (those st searches for, searchesInMemory holding) the notes are found in the search
+    // thread's NoteTextIndex, brought up to date with the changes since it last looked, instead of by
+    // running st; they are the same notes. While the texts are first read, or when a great many notes
+    // changed at once, st runs and the texts catch up in steps after it.
+    quint64 start(const data::Statement& st, const NoteFilters* filters = nullptr);
     quint64 latestTicket() const { return latest_->load(); }
     bool isBusy() const { return delivered_ != latest_->load(); }
-    // The search thread held the search texts of the file as it stood at its last search. It reads
-    // them when it starts and again after any search (or total) that found the file changed, which
-    // itself runs its statement; a later search interrupts the reading, which resumes after it.
+    // The search thread held the search texts of the file as it stood at its last search or step.
     bool hasTexts() const { return textsReady_->load(); }
+    // How many searches were answered from the texts in memory (the others ran their statements).
+    quint64 searchesInMemoryCount() const { return inMemory_->load(); }
 
     // Runs st on db in the calling thread: what a search finds. Throws data::DbError.
     static NoteSearchResult runNow(const QSqlDatabase& db, const data::Statement& st);
@@ -124,6 +182,7 @@ class NoteSearcher : public QObject {
     Worker* worker_ = nullptr;
     std::shared_ptr<std::atomic<quint64>> latest_;
     std::shared_ptr<std::atomic<bool>> textsReady_;
+    std::shared_ptr<std::atomic<quint64>> inMemory_;
     quint64 delivered_ = 0;
 };
 

@@ -154,6 +154,9 @@ class TestNoteList : public QObject {
     void hugeTotalsNeverTurnNegative();
     void searchTextsFollowEveryChange();
     void textsInMemoryFollowOtherConnections();
+    void textsFollowWritesBetweenTheirSteps();
+    void changesAloneAreReadAfterAWrite();
+    void columnsThatCannotBeToldApart();
     void olderFileGetsItsSearchTexts();
     void orderedByReplacesTheStatementsOwnOrder_data();
     void orderedByReplacesTheStatementsOwnOrder();
@@ -258,6 +261,30 @@ void TestNoteList::quickSearchFindsWhatTheStatementFinds_data() {
     all.from = QStringLiteral("2009");
     all.to = QStringLiteral("20099999");
     QTest::newRow("everything at once") << all << 3;
+    // Each filter looks in its own column only.
+    const auto filter = [](QString NoteFilters::*edit, const QString& t) {
+        NoteFilters f;
+        f.*edit = t;
+        return f;
+    };
+    QTest::newRow("customer alone, in no other column")
+        << filter(&NoteFilters::customer, QStringLiteral("已打")) << 12;
+    QTest::newRow("customer alone, letter case")
+        << filter(&NoteFilters::customer, QStringLiteral("aBC")) << 12;
+    QTest::newRow("status alone") << filter(&NoteFilters::status, QStringLiteral("已签")) << 8;
+    QTest::newRow("plate alone, letter case") << filter(&NoteFilters::plate, QStringLiteral("浙a1")) << 5;
+    QTest::newRow("signer alone") << filter(&NoteFilters::signer, QStringLiteral("王")) << 30;
+    QTest::newRow("issuer alone, not the signer's 王")
+        << filter(&NoteFilters::issuer, QStringLiteral("王")) << 15;
+    QTest::newRow("salesperson alone") << filter(&NoteFilters::salesperson, QStringLiteral("老李")) << 20;
+    QTest::newRow("filter with a wildcard") << filter(&NoteFilters::plate, QStringLiteral("浙A_")) << 10;
+    NoteFilters twoFilters = filter(&NoteFilters::status, QStringLiteral("已"));
+    twoFilters.customer = QStringLiteral("公司");
+    twoFilters.text = QStringLiteral("1");
+    QTest::newRow("two filters and a text") << twoFilters << 2;
+    twoFilters.from = QStringLiteral("20091000");
+    twoFilters.to = QStringLiteral("20091199");
+    QTest::newRow("two filters, a text and number bounds") << twoFilters << 1;
 }
 
 void TestNoteList::quickSearchFindsWhatTheStatementFinds() {
@@ -280,12 +307,12 @@ void TestNoteList::quickSearchFindsWhatTheStatementFinds() {
     QCOMPARE(found.total, totalOf(db.db(), described));
 
     // The texts held in memory find the same notes and the same total.
-    if (notes::searchesTextsOnly(filters)) {
+    if (notes::searchesInMemory(filters)) {
         notes::NoteTextIndex index;
         index.update(db.db());
         QCOMPARE(index.size(), 48);
         notes::NoteSearchResult inMemory;
-        QVERIFY(index.find(filters.text, inMemory));
+        QVERIFY(index.find(filters, inMemory));
         QCOMPARE(QVariantList(inMemory.keys.begin(), inMemory.keys.end()), expected);
         QCOMPARE(inMemory.total, found.total);
     }
@@ -370,6 +397,116 @@ void TestNoteList::textsInMemoryFollowOtherConnections() {
     reader.close();
     reader = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+}
+
+namespace {
+// A second connection to the test's file that only reads, as the search thread's does.
+struct Reader {
+    QSqlDatabase db;
+    explicit Reader(const QString& path) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~Reader() {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    }
+};
+
+qint64 idAt(TestDatabase& db, int position) {  // by number, newest first
+    return db
+        .scalar(QStringLiteral("select id from shd order by 送货单号 desc limit 1 offset %1").arg(position))
+        .toLongLong();
+}
+}  // namespace
+
+// The texts are first read a few notes at a time. Notes written between two steps, among those read
+// already, those not read yet, or moved from one part to the other by a new number, are as the file
+// holds them once the texts have caught up.
+void TestNoteList::textsFollowWritesBetweenTheirSteps() {
+    TestDatabase db;
+    addNotes(db);
+    Reader reader(db.path());
+    notes::NoteTextIndex index;
+    QVERIFY(!index.step(reader.db, 10));  // the ten highest numbers
+    QVERIFY(!index.isLoaded());
+    const qint64 read = idAt(db, 2), renumbered = idAt(db, 5), unread = idAt(db, 30), gone = idAt(db, 40);
+    data::execRaw(db.db(), QStringLiteral("update shd set 状态='改过的状态' where id=%1").arg(read));
+    data::execRaw(db.db(),
+                  QStringLiteral("update shd set 送货单号='2009000001' where id=%1").arg(renumbered));
+    QVERIFY(!index.step(reader.db, 10));
+    data::execRaw(db.db(),
+                  QStringLiteral("update shd set 客户名称='改名公司', 总金额=1 where id=%1").arg(unread));
+    data::execRaw(db.db(), QStringLiteral("delete from shd where id=%1").arg(gone));
+    db.insert(QStringLiteral("shd"), {{QStringLiteral("送货单号"), QStringLiteral("2009129999")},
+                                      {QStringLiteral("客户名称"), QStringLiteral("新公司")},
+                                      {QStringLiteral("总金额"), 3}});
+    index.update(reader.db);
+    QVERIFY(index.isCurrent(reader.db));
+    QCOMPARE(index.size(), 48);
+    NoteFilters customer;
+    customer.customer = QStringLiteral("公司");
+    NoteFilters status;
+    status.status = QStringLiteral("改过");
+    for (const NoteFilters& f : {NoteFilters{}, customer, status, text(QStringLiteral("2009000001"))}) {
+        const data::Statement described = notes::noteSearchStatement(f);
+        notes::NoteSearchResult inMemory;
+        QVERIFY(index.find(f, inMemory));
+        QCOMPARE(QVariantList(inMemory.keys.begin(), inMemory.keys.end()), idsOf(db.db(), described));
+        QVERIFY(!inMemory.keys.isEmpty());
+        QCOMPARE(inMemory.total, totalOf(db.db(), described));
+    }
+}
+
+// Once read, the texts catch up with a write by reading the notes it changed, not every note: with
+// one change a step, two changed notes take two steps and a third that finds no more.
+void TestNoteList::changesAloneAreReadAfterAWrite() {
+    TestDatabase db;
+    addNotes(db);
+    Reader reader(db.path());
+    notes::NoteTextIndex index;
+    index.update(reader.db);
+    QVERIFY(index.step(reader.db, 1));  // nothing changed: nothing to read
+    data::execRaw(db.db(), QStringLiteral("update shd set 备注='新备注' where id in (%1, %2)")
+                               .arg(idAt(db, 0))
+                               .arg(idAt(db, 47)));
+    QVERIFY(!index.isCurrent(reader.db));
+    int steps = 0;
+    while (!index.step(reader.db, 1)) QVERIFY(++steps <= 48);
+    QCOMPARE(steps, 2);
+    notes::NoteSearchResult found;
+    QVERIFY(index.find(QStringLiteral("新备注"), found));
+    QCOMPARE(found.keys, (QVector<qint64>{idAt(db, 0), idAt(db, 47)}));
+}
+
+// A zero byte ends a column as its LIKE reads it, and the columns after it are still searched. A
+// column holding the separator of the joined text leaves the columns of its note unknown: a filter is
+// then left to the statement, a text alone is still found.
+void TestNoteList::columnsThatCannotBeToldApart() {
+    TestDatabase db;
+    addNotes(db);
+    data::execRaw(db.db(), QStringLiteral("insert into shd (送货单号, 客户名称, 状态) values ('2009120001', "
+                                          "'丙' || char(0) || '丁', '戊状态')"));
+    Reader reader(db.path());
+    notes::NoteTextIndex index;
+    index.update(reader.db);
+    NoteFilters status;
+    status.status = QStringLiteral("戊");
+    for (const NoteFilters& f : {text(QStringLiteral("丁")), text(QStringLiteral("丙")), status}) {
+        notes::NoteSearchResult inMemory;
+        QVERIFY(index.find(f, inMemory));
+        QCOMPARE(QVariantList(inMemory.keys.begin(), inMemory.keys.end()),
+                 idsOf(db.db(), notes::noteSearchStatement(f)));
+    }
+    data::execRaw(db.db(),
+                  QStringLiteral("update shd set 备注='己' || char(31) || '庚' where 送货单号='2009120001'"));
+    index.update(reader.db);
+    notes::NoteSearchResult inMemory;
+    QVERIFY(!index.find(status, inMemory));
+    QVERIFY(index.find(text(QStringLiteral("庚")), inMemory));
+    QCOMPARE(inMemory.keys.size(), 1);
 }
 
 void TestNoteList::olderFileGetsItsSearchTexts() {
