@@ -1,7 +1,5 @@
 #include "data/Dataset.h"
 
-#include "data/Dialect.h"
-
 #include "data/DbError.h"
 
 #include <QJsonArray>
@@ -101,9 +99,7 @@ void Dataset::setParam(const QString& name, const QVariant& value) {
     statement_.params.insert(name.startsWith(QLatin1Char(':')) ? name.mid(1) : name, value);
 }
 
-QVariant Dataset::param(const QString& name) const {
-    return statement_.params.value(name);
-}
+QVariant Dataset::param(const QString& name) const { return statement_.params.value(name); }
 
 void Dataset::setUpdateTable(const QString& table, const QString& keyField) {
     table_ = table;
@@ -137,8 +133,7 @@ void Dataset::load() {
         Statement st = statement_;
         static const QRegularExpression everyColumn(QStringLiteral("^\\s*select\\s+\\*\\s+from\\b"),
                                                     QRegularExpression::CaseInsensitiveOption);
-        if (!st.lines.isEmpty())
-            st.lines[0].replace(everyColumn, QStringLiteral("select %1 from").arg(quoted(keyField_)));
+        if (!st.lines.isEmpty()) st.lines[0].replace(everyColumn, QStringLiteral("select %1 from").arg(quoted(keyField_)));
         QVector<QVariant> keys;
         scanColumns(db_, st, {keyField_}, [&](const QVariant* v) {
             keys.append(v[0]);
@@ -275,11 +270,10 @@ void Dataset::fetchRows(int row) const {
         rowOfKey.insert(key.toString(), r);
     }
     try {
-        QSqlQuery q = exec(
-            db_, Statement{QStringLiteral("select * from %1 where %2 in (select value from json_each(:keys))")
-                               .arg(quoted(table_), quoted(keyField_))}
-                     .bind(QStringLiteral("keys"),
-                           QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact))));
+        QSqlQuery q = exec(db_, Statement{QStringLiteral("select * from %1 where %2 in (select value from json_each(:keys))")
+                                              .arg(quoted(table_), quoted(keyField_))}
+                                    .bind(QStringLiteral("keys"), QString::fromUtf8(QJsonDocument(keys).toJson(
+                                                                      QJsonDocument::Compact))));
         const int k = fieldIndex(keyField_);
         while (q.next()) {
             const int r = rowOfKey.take(q.value(k).toString());
@@ -400,12 +394,16 @@ bool Dataset::isNumericField(const QString& field) const {
     bool numeric = false;
     bool known = false;
     if (!table_.isEmpty() && db_.isOpen()) {
-        const QHash<QString, QString> types = columnTypes(db_, table_);
-        if (auto it = types.constFind(key); it != types.constEnd()) {
-            const QString type = it->toUpper();
-            numeric = type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
-                      type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("DOUBLE"));
-            known = true;
+        QSqlQuery q(db_);
+        if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table_)))) {
+            while (q.next()) {
+                if (q.value(1).toString().compare(field, Qt::CaseInsensitive) == 0) {
+                    const QString type = q.value(2).toString().toUpper();
+                    numeric = type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
+                              type.contains(QLatin1String("NUM"));
+                    known = true;
+                }
+            }
         }
     }
     if (!known) {
@@ -448,8 +446,8 @@ void Dataset::sortRows(const QString& field, Qt::SortOrder order) {
         Statement st = statement_;
         st.lines.prepend(QStringLiteral("SELECT * FROM ("));
         st.lines << QStringLiteral(") ORDER BY %1 %2")
-                        .arg(quoted(fields_[c]),
-                             order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+                        .arg(quoted(fields_[c]), order == Qt::AscendingOrder ? QStringLiteral("ASC")
+                                                                             : QStringLiteral("DESC"));
         startBackground(st);
         current_ = -1;
         emit currentRowChanged(current_);
@@ -487,10 +485,8 @@ bool Dataset::setCurrentRow(int row) {
     if (!updateRecord()) return false;
     if (isModified()) {
         const bool keep = !isUntouchedInsert() && (onLeaveModifiedRow ? onLeaveModifiedRow() : true);
-        if (keep)
-            post();
-        else
-            cancel();
+        if (keep) post();
+        else cancel();
         if (row >= rows_.size()) row = int(rows_.size()) - 1;
         if (row < 0) return false;
     }
@@ -602,14 +598,13 @@ void Dataset::post() {
             marks << QStringLiteral(":v%1").arg(i);
             st.bind(QStringLiteral("v%1").arg(i), it.value());
         }
-        if (cols.isEmpty())
-            st.line(QStringLiteral("insert into %1 default values").arg(quoted(table_)));
+        if (cols.isEmpty()) st.line(QStringLiteral("insert into %1 default values").arg(quoted(table_)));
         else
             st.line(QStringLiteral("insert into %1 (%2) values (%3)")
                         .arg(quoted(table_), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         QSqlQuery q = exec(db_, st);
         if (rows_[row][k].isNull()) {
-            rows_[row][k] = insertedKey(db_, q);
+            rows_[row][k] = q.lastInsertId();
             emit dataChanged(index(row, k), index(row, k));
         }
     }
@@ -654,9 +649,8 @@ void Dataset::remove() {
     if (table_.isEmpty()) throw DbError(QStringLiteral("数据集 %1 是只读的").arg(name_));
     const int k = fieldIndex(keyField_);
     if (k < 0) throw DbError(QStringLiteral("数据集 %1 没有选出键字段 %2").arg(name_, keyField_));
-    exec(db_,
-         Statement{QStringLiteral("delete from %1 where %2=:rowkey").arg(quoted(table_), quoted(keyField_))}
-             .bind(QStringLiteral("rowkey"), keyAt(current_)));
+    exec(db_, Statement{QStringLiteral("delete from %1 where %2=:rowkey").arg(quoted(table_), quoted(keyField_))}
+                  .bind(QStringLiteral("rowkey"), keyAt(current_)));
     const int row = current_;
     beginRemoveRows({}, row, row);
     rows_.removeAt(row);
@@ -667,12 +661,8 @@ void Dataset::remove() {
     emit currentRowChanged(current_);
 }
 
-int Dataset::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
-int Dataset::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(fields_.size());
-}
+int Dataset::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int Dataset::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(fields_.size()); }
 
 QVariant Dataset::data(const QModelIndex& idx, int role) const {
     if (!idx.isValid() || idx.row() >= count() || idx.column() >= fields_.size()) return {};
@@ -691,8 +681,7 @@ bool Dataset::setData(const QModelIndex& idx, const QVariant& v, int role) {
     QVariant stored = v;
     if (isNumericField(fields_[idx.column()]) && v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
-        if (t.isEmpty())
-            stored = QVariant();
+        if (t.isEmpty()) stored = QVariant();
         else {
             bool ok = false;
             const double d = t.toDouble(&ok);
@@ -700,8 +689,7 @@ bool Dataset::setData(const QModelIndex& idx, const QVariant& v, int role) {
             stored = d;
         }
     }
-    if (rows_[idx.row()][idx.column()] == stored &&
-        stored.isNull() == rows_[idx.row()][idx.column()].isNull())
+    if (rows_[idx.row()][idx.column()] == stored && stored.isNull() == rows_[idx.row()][idx.column()].isNull())
         return true;
     setField(fields_[idx.column()], stored);
     return true;
