@@ -2,6 +2,9 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/ServerSettings.h"
+
+#include <QFileInfo>
 
 namespace data {
 
@@ -49,7 +52,10 @@ Dataset* DataHub::make(const char* name, const QString& statement, const QString
 
 QString DataHub::openDatabaseFile(const QString& path) {
     try {
-        cnn = openDatabase(path, QString::fromLatin1(kConnectionName));
+        // trfp.server beside the file switches to a PostgreSQL server; without it the file is used.
+        const auto server = readServerSettings(serverFilePath(QFileInfo(path).absolutePath()));
+        cnn = server ? openServerDatabase(*server, QString::fromLatin1(kConnectionName))
+                     : openDatabase(path, QString::fromLatin1(kConnectionName));
     } catch (const DbError& e) {
         cnn = QSqlDatabase::database(QString::fromLatin1(kConnectionName), false);
         for (Dataset* d : findChildren<Dataset*>()) d->setDatabase(cnn);

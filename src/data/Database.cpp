@@ -2,6 +2,7 @@
 
 #include "data/BusyWait.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "data/Sql.h"
 #include "data/SqlFunctions.h"
 #include "data/Transaction.h"
@@ -183,7 +184,12 @@ int currentSchemaVersion() {
     return builtInMigrations().last().version;
 }
 
+namespace {
+int serverSchemaVersion(const QSqlDatabase& db);
+}
+
 int schemaVersion(const QSqlDatabase& db) {
+    if (isServer(db)) return serverSchemaVersion(db);
     return scalar(db, Statement{QStringLiteral("PRAGMA user_version")}).toInt();
 }
 
@@ -261,6 +267,186 @@ QSqlDatabase createDatabase(const QString& path, const QString& connectionName) 
 
 bool isServer(const QSqlDatabase& db) {
     return db.driverName() == QLatin1String("QPSQL");
+}
+
+// --- the program's database on a PostgreSQL server ---------------------------------------------------
+
+namespace {
+
+const QString kServerVersionTable = QStringLiteral("trfp_version");
+
+QString serverName(const ServerSettings& s) {
+    return QStringLiteral("%1:%2").arg(s.host.isEmpty() ? QStringLiteral("localhost") : s.host).arg(s.port);
+}
+
+QString shownServerDatabase(const ServerSettings& s) {
+    return QStringLiteral("%1（服务器 %2）").arg(s.database, serverName(s));
+}
+
+// A server database that is not this program's: refused, and neither used nor changed.
+DbError notOursOnServer(const ServerSettings& s, const QString& why) {
+    return DbError(
+        QStringLiteral(
+            "数据库服务器 %1 上的数据库 %2 不是本程序的数据库（%3），程序没有使用它，也没有改动它。\n"
+            "请检查程序文件夹中 trfp.server 的 database，或请管理员建好本程序的数据库后再启动程序。")
+            .arg(serverName(s), s.database, why));
+}
+
+void configureServerConnection(QSqlDatabase& db, const ServerSettings& s) {
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setDatabaseName(s.database);
+    db.setUserName(s.user);
+    db.setPassword(s.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=trfp"));
+}
+
+// Why the server could not be reached or would not let us in, in the user's words.
+DbError connectRefusal(const ServerSettings& s, const QSqlError& e) {
+    const QString said = serverErrorText(e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    const QString server = serverName(s);
+    QString what;
+    if (said.contains(QLatin1String("password authentication failed")) ||
+        said.contains(QLatin1String("no password supplied")) ||
+        (said.contains(QLatin1String("role")) && said.contains(QLatin1String("does not exist"))) ||
+        said.contains(QLatin1String("no pg_hba.conf entry")))
+        what = QStringLiteral(
+                   "数据库服务器 %1 拒绝了用户 %2 的登录。\n请检查程序文件夹中 trfp.server 的 user 和 "
+                   "password。")
+                   .arg(server, s.user);
+    else if (said.contains(QLatin1String("database \"")) && said.contains(QLatin1String("does not exist")))
+        what = QStringLiteral(
+                   "数据库服务器 %1 上没有数据库 %2。\n请检查程序文件夹中 trfp.server 的 database，"
+                   "或请管理员建好本程序的数据库。")
+                   .arg(server, s.database);
+    else
+        what = QStringLiteral(
+                   "无法连接数据库服务器 %1。\n请确认服务器已经开启、网络可以连通，"
+                   "并检查程序文件夹中 trfp.server 的 host 和 port。")
+                   .arg(server);
+    return DbError(said.isEmpty() ? what : what + QStringLiteral("\n数据库的提示：") + said);
+}
+
+QSqlDatabase connectServer(const ServerSettings& s, const QString& connectionName) {
+    if (QSqlDatabase::contains(connectionName)) QSqlDatabase::removeDatabase(connectionName);
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DbError(
+            QStringLiteral("程序文件夹中有 trfp.server，但本机没有安装连接 PostgreSQL 数据库服务器的组件"
+                           "（Qt 的 QPSQL 驱动，Debian 软件包 libqt6sql6-psql）。\n请安装它，"
+                           "或删除 trfp.server 改用 trfp.mdb。"));
+    if (s.database.isEmpty())
+        throw DbError(
+            QStringLiteral("程序文件夹中的 trfp.server 没有写数据库名（[server] 组的 database）。\n"
+                           "请写上数据库服务器上本程序的数据库名后再启动程序。"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    configureServerConnection(db, s);
+    if (!db.open()) throw connectRefusal(s, db.lastError());
+    // A lock another workstation holds is waited for as long as the file's busy wait lasts.
+    execRaw(db, QStringLiteral("set lock_timeout = %1").arg(busyLimits().giveUpMs));
+    execRaw(db, QStringLiteral("set client_min_messages = warning"));
+    return db;
+}
+
+QStringList serverTables(const QSqlDatabase& db) {
+    QStringList out;
+    for (const QVariantMap& r :
+         rows(db, Statement{
+                      QStringLiteral("select table_name from information_schema.tables"),
+                      QStringLiteral("where table_schema = current_schema() and table_type = 'BASE TABLE'")}))
+        out << r.value(QStringLiteral("table_name")).toString();
+    return out;
+}
+
+int serverSchemaVersion(const QSqlDatabase& db) {
+    if (!serverTables(db).contains(kServerVersionTable)) return 0;
+    return scalar(db, Statement{QStringLiteral("select max(version) from trfp_version")}).toInt();
+}
+
+// Runs a script of the server's own dialect as it stands (functions with bodies hold ";" of their own).
+void runServerScript(const QSqlDatabase& db, const QString& script) {
+    QSqlQuery q(db);
+    if (!q.exec(script)) throw databaseRefusal(db, q.lastError());
+}
+
+void migrateServer(const QSqlDatabase& db, const ServerSettings& s) {
+    const QList<Migration> migrations = serverMigrations();
+    const int latest = migrations.last().version;
+    const auto refuseNewer = [&](int have) {
+        if (have > latest)
+            throw DbError(
+                QStringLiteral("数据库 %1 的结构版本是 %2，比本程序认识的版本 %3 新。请使用新版本的程序。")
+                    .arg(shownServerDatabase(s))
+                    .arg(have)
+                    .arg(latest));
+    };
+    refuseNewer(serverSchemaVersion(db));
+    if (serverSchemaVersion(db) == latest) return;
+    inWriteTransaction(db, [&] {
+        // Read again under the write lock: another workstation may have brought it up to date meanwhile.
+        const int have = serverSchemaVersion(db);
+        refuseNewer(have);
+        if (have == latest) return;
+        runServerScript(db, serverFunctions());
+        for (const Migration& m : migrations) {
+            if (m.version <= have) continue;
+            runServerScript(db, m.sql);
+            exec(db, Statement{QStringLiteral("update trfp_version set version = :v")}.bind(
+                         QStringLiteral("v"), m.version));
+        }
+    });
+}
+
+void requireOurServerSchema(const QSqlDatabase& db, const ServerSettings& s) {
+    const QStringList have = serverTables(db);
+    const int version = serverSchemaVersion(db);
+    QStringList missing;
+    for (const QString& t : baselineTables())
+        if (!have.contains(t.toLower())) missing << t;
+    if (version <= 0 && missing.size() == baselineTables().size())
+        throw notOursOnServer(s, QStringLiteral("其中没有本程序的表"));
+    if (version <= 0) throw notOursOnServer(s, QStringLiteral("其中没有本程序的结构版本"));
+    if (!missing.isEmpty())
+        throw notOursOnServer(s, QStringLiteral("其中缺少表 %1").arg(missing.join(QStringLiteral("、"))));
+}
+
+void keepClosedServerConnection(const ServerSettings& s, const QString& connectionName) {
+    if (QSqlDatabase::contains(connectionName)) return;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    configureServerConnection(db, s);
+}
+
+}  // namespace
+
+QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& connectionName) {
+    try {
+        QSqlDatabase db = connectServer(settings, connectionName);
+        try {
+            requireOurServerSchema(db, settings);
+            migrateServer(db, settings);
+        } catch (const DbError&) {
+            db.close();
+            throw;
+        }
+        setOpenFailure(connectionName, {});
+        return db;
+    } catch (const DbError& e) {
+        setOpenFailure(connectionName, e.text());
+        keepClosedServerConnection(settings, connectionName);
+        throw;
+    }
+}
+
+QSqlDatabase createServerDatabase(const ServerSettings& settings, const QString& connectionName) {
+    QSqlDatabase db = connectServer(settings, connectionName);
+    if (!serverTables(db).isEmpty())
+        throw DbError(QStringLiteral("数据库 %1 中已经有表，没有在其中建立本程序的数据库。")
+                          .arg(shownServerDatabase(settings)));
+    inWriteTransaction(db, [&] {
+        runServerScript(db, QStringLiteral("create table trfp_version (version integer not null);"
+                                           "insert into trfp_version (version) values (0)"));
+    });
+    migrateServer(db, settings);
+    return db;
 }
 
 }  // namespace data

@@ -1,6 +1,7 @@
 #include "data/Dataset.h"
 
 #include "data/DbError.h"
+#include "data/Dialect.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -394,16 +395,12 @@ bool Dataset::isNumericField(const QString& field) const {
     bool numeric = false;
     bool known = false;
     if (!table_.isEmpty() && db_.isOpen()) {
-        QSqlQuery q(db_);
-        if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table_)))) {
-            while (q.next()) {
-                if (q.value(1).toString().compare(field, Qt::CaseInsensitive) == 0) {
-                    const QString type = q.value(2).toString().toUpper();
-                    numeric = type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
-                              type.contains(QLatin1String("NUM"));
-                    known = true;
-                }
-            }
+        const QHash<QString, QString> types = columnTypes(db_, table_);
+        if (auto it = types.constFind(key); it != types.constEnd()) {
+            const QString type = it->toUpper();
+            numeric = type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
+                      type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("DOUBLE"));
+            known = true;
         }
     }
     if (!known) {
@@ -604,7 +601,7 @@ void Dataset::post() {
                         .arg(quoted(table_), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         QSqlQuery q = exec(db_, st);
         if (rows_[row][k].isNull()) {
-            rows_[row][k] = q.lastInsertId();
+            rows_[row][k] = insertedKey(db_, q);
             emit dataChanged(index(row, k), index(row, k));
         }
     }

@@ -3,6 +3,7 @@
 #include "data/BusyWait.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 
 #include <algorithm>
 
@@ -19,8 +20,7 @@ namespace data {
 namespace {
 
 DbError refusal(const QSqlDatabase& db, const QSqlError& e) {
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return databaseError(db, e.nativeErrorCode().toInt(), text);
+    return databaseRefusal(db, e);
 }
 
 DbError refusal(const QSqlDatabase& db, sqlite3* handle, int rc) {
@@ -61,7 +61,7 @@ QSqlQuery exec(const QSqlDatabase& db, const Statement& st) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     QList<QVariant> values;
-    const QString text = withAsciiPlaceholders(st.text(), st.params, values);
+    const QString text = withAsciiPlaceholders(statementText(db, st.text()), st.params, values);
     runWaiting(db, [&] {
         if (!q.prepare(text)) throw refusal(db, q.lastError());
         for (int i = 0; i < values.size(); ++i) q.bindValue(QStringLiteral(":qp%1x").arg(i), values[i]);
@@ -162,13 +162,40 @@ void scanOnce(const QSqlDatabase& db, const Statement& st, const QStringList& co
 void scanColumns(const QSqlDatabase& db, const Statement& st, const QStringList& columns,
                  const std::function<bool(const QVariant* values)>& onRow) {
     requireOpen(db);
+    if (isServer(db)) {
+        QSqlQuery q = exec(db, st);
+        const QSqlRecord r = q.record();
+        QList<int> index;
+        for (const QString& c : columns) {
+            const int i = r.indexOf(c);
+            if (i < 0) throw DbError(QStringLiteral("查询结果中没有字段 %1").arg(c));
+            index << i;
+        }
+        QVector<QVariant> values(columns.size());
+        while (q.next()) {
+            for (int k = 0; k < index.size(); ++k) values[k] = q.value(index[k]);
+            if (!onRow(values.constData())) return;
+        }
+        return;
+    }
     // Only the first step can wait for another copy: no row has been handed out when it is run again.
     runWaiting(db, [&] { scanOnce(db, st, columns, onRow); });
 }
 
 void execRaw(const QSqlDatabase& db, const QString& sql) {
     requireOpen(db);
-    runWaiting(db, [&] { runRaw(db, sql); });
+    if (isServer(db) && sql.trimmed().compare(QLatin1String("BEGIN IMMEDIATE"), Qt::CaseInsensitive) == 0) {
+        // The server's readers never wait for a writer; the writers queue for one lock, as on the file.
+        runRaw(db, QStringLiteral("BEGIN"));
+        try {
+            runRaw(db, serverWriteLockStatement());
+        } catch (const DbError&) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        return;
+    }
+    runWaiting(db, [&] { runRaw(db, statementText(db, sql)); });
 }
 
 void commit(const QSqlDatabase& db) {
@@ -222,6 +249,18 @@ const RefusalText kRefusalTexts[] = {
     {SQLITE_CONSTRAINT, "^UNIQUE constraint failed: (.+)$",
      "数据库文件 %1 中已经有相同的 %2，不能重复，资料没有保存。"},
     {SQLITE_CONSTRAINT, "^NOT NULL constraint failed: (.+)$", "%2 不能为空，资料没有保存。"},
+    // The same refusals in a PostgreSQL server's words.
+    {SQLITE_ERROR, "^relation \"([^\"]+)\" already exists",
+     "数据库文件 %1 中已经有名为 %2 的表，它的结构与本程序不符，没有做任何改动。\n"
+     "请换回本程序附带的数据库文件。"},
+    {SQLITE_ERROR, "^relation \"([^\"]+)\" does not exist",
+     "数据库文件 %1 中没有表 %2，它的结构与本程序不符。\n请换回本程序附带的数据库文件。"},
+    {SQLITE_ERROR, "^column \"?([^\" ]+)\"? (?:of relation \"[^\"]+\" )?does not exist",
+     "数据库文件 %1 中没有字段 %2，它的结构与本程序不符。\n请换回本程序附带的数据库文件。"},
+    {SQLITE_CONSTRAINT,
+     "^duplicate key value violates unique constraint[^\n]*\n(?:DETAIL:\\s*)?Key \\(\"?([^)\"]+)\"?\\)",
+     "数据库文件 %1 中已经有相同的 %2，不能重复，资料没有保存。"},
+    {SQLITE_CONSTRAINT, "^null value in column \"([^\"]+)\"", "%2 不能为空，资料没有保存。"},
     {SQLITE_CONSTRAINT, nullptr, "要保存的资料不符合数据库的规定，没有保存。"},
 };
 
@@ -242,7 +281,8 @@ QString describeDatabaseError(int code, const QString& databaseText, const QStri
         databaseText.isEmpty() && primary ? QString::fromUtf8(sqlite3_errstr(primary)) : databaseText;
     // A trigger of the schema refuses in the program's own words (RAISE): they stand as they are.
     if (primary == SQLITE_CONSTRAINT && !words.isEmpty() &&
-        !words.contains(QLatin1String("constraint failed"), Qt::CaseInsensitive))
+        !words.contains(QLatin1String("constraint failed"), Qt::CaseInsensitive) &&
+        !words.contains(QLatin1String("violates"), Qt::CaseInsensitive))
         return words;
     QString message = QStringLiteral("数据库文件 %1 拒绝了这次操作。").arg(shown);
     for (const RefusalText& r : kRefusalTexts) {
@@ -270,11 +310,27 @@ QString describeDatabaseError(int code, const QString& databaseText, const QStri
     return words.isEmpty() ? message : message + QStringLiteral("\n数据库的提示：") + words;
 }
 
+DbError databaseRefusal(const QSqlDatabase& db, const QSqlError& e) {
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    if (!isServer(db)) return databaseError(db, e.nativeErrorCode().toInt(), text);
+    const QString state = e.nativeErrorCode();
+    const QString said = serverErrorText(text);
+    // A trigger's RAISE is the program's own words.
+    if (state == QLatin1String("P0001"))
+        return DbError(said.section(QLatin1Char('\n'), 0, 0), SQLITE_CONSTRAINT, said);
+    const int code = sqliteCodeOfServerState(state);
+    return DbError(describeDatabaseError(code, said, databaseFile(db)), code, said);
+}
+
 DbError databaseError(const QSqlDatabase& db, int code, const QString& databaseText) {
     return DbError(describeDatabaseError(code, databaseText, databaseFile(db)), code, databaseText);
 }
 
 QString databaseFile(const QSqlDatabase& db) {
+    if (isServer(db))
+        return QStringLiteral("%1（服务器 %2:%3）")
+            .arg(db.databaseName(), db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName())
+            .arg(db.port() > 0 ? db.port() : 5432);
     QString name = db.databaseName();
     if (name.startsWith(QLatin1String("file:"))) name = QUrl(name).toLocalFile();
     return name.isEmpty() ? name : QDir::toNativeSeparators(name);

@@ -1,0 +1,299 @@
+#include "data/Dialect.h"
+
+#include "data/DateText.h"
+#include "data/DbError.h"
+#include "data/Environment.h"
+#include "data/Sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlRecord>
+
+static void initDataResourcesForServer() {
+    Q_INIT_RESOURCE(data);
+}
+
+namespace data {
+
+namespace {
+
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// SQLite's GLOB pattern as an anchored POSIX regular expression (the server's ~).
+QString globToRegex(const QString& glob) {
+    QString out = QStringLiteral("^");
+    for (qsizetype i = 0; i < glob.size(); ++i) {
+        const QChar c = glob[i];
+        if (c == QLatin1Char('*')) {
+            out += QStringLiteral(".*");
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('.');
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = glob.indexOf(QLatin1Char(']'), i + 2);
+            if (end < 0) {
+                out += QStringLiteral("\\[");
+                continue;
+            }
+            out += glob.mid(i, end - i + 1);
+            i = end;
+        } else if (QStringLiteral("\\.^$+(){}|").contains(c)) {
+            out += QLatin1Char('\\') + c;
+        } else {
+            out += c;
+        }
+    }
+    return out + QLatin1Char('$');
+}
+
+QString literal(const QString& text) {
+    return QStringLiteral("CAST('%1' AS text)")
+        .arg(QString(text).replace(QLatin1Char('\''), QStringLiteral("''")));
+}
+
+}  // namespace
+
+QString serverStatementText(const QString& sqliteText, const QDate& today, const QDateTime& now) {
+    static const QRegularExpression ftsMatch(
+        QStringLiteral("select\\s+rowid\\s+from\\s+shd_fts\\s+where\\s+shd_fts\\s+match\\s+:(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    QString text = sqliteText;
+    text.replace(ftsMatch,
+                 QStringLiteral("select id from shd_search where 文本 ilike trfp_fts_pattern(:\\1)"));
+
+    QString out;
+    out.reserve(text.size() + 16);
+    bool globPattern = false;  // the next text in quotes is a GLOB pattern
+    QString lastWord;          // the previous word outside quotes, lower case
+    const qsizetype n = text.size();
+    auto skipBlanks = [&](qsizetype j) {
+        while (j < n && text[j].isSpace()) ++j;
+        return j;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (text[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && text[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const QString inner = text.mid(i + 1, j - i - 1);
+            if (globPattern) {
+                QString pattern =
+                    globToRegex(QString(inner).replace(QStringLiteral("''"), QStringLiteral("'")));
+                out += QLatin1Char('\'') + pattern.replace(QLatin1Char('\''), QStringLiteral("''")) +
+                       QLatin1Char('\'');
+                globPattern = false;
+            } else {
+                out += text.mid(i, j - i + 1);
+            }
+            i = j + 1;
+            lastWord.clear();
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            const qsizetype j = text.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype end = j < 0 ? n : j + 1;
+            QString name = text.mid(i, end - i);
+            for (QChar& ch : name)
+                if (ch.unicode() < 128) ch = ch.toLower();
+            out += name;
+            i = end;
+            lastWord.clear();
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+            const qsizetype j = text.indexOf(QLatin1Char('\n'), i);
+            const qsizetype end = j < 0 ? n : j;
+            out += text.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n && isWordChar(text[i + 1])) {
+            qsizetype j = i + 1;
+            while (j < n && isWordChar(text[j])) ++j;
+            out += text.mid(i, j - i);
+            i = j;
+            lastWord.clear();
+            continue;
+        }
+        if (!isWordChar(c)) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && isWordChar(text[j])) ++j;
+        const QString word = text.mid(i, j - i);
+        const QString lower = word.toLower();
+        const qsizetype next = skipBlanks(j);
+        const bool call = next < n && text[next] == QLatin1Char('(');
+        const bool emptyCall =
+            call && skipBlanks(next + 1) < n && text[skipBlanks(next + 1)] == QLatin1Char(')');
+        QString put = word;
+        qsizetype resume = j;
+        if ((lower == QLatin1String("date") || lower == QLatin1String("now")) && emptyCall) {
+            put = literal(lower == QLatin1String("date") ? isoDate(today) : isoDateTime(now));
+            resume = skipBlanks(next + 1) + 1;
+        } else if (lower == QLatin1String("like")) {
+            put = QStringLiteral("ilike");
+        } else if (lower == QLatin1String("glob")) {
+            static const QRegularExpression notBefore(QStringLiteral("\\bnot\\s+$"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+            const auto m = notBefore.match(out);
+            if (m.hasMatch()) {
+                out.chop(m.capturedLength());
+                put = QStringLiteral("!~");
+            } else {
+                put = QStringLiteral("~");
+            }
+            globPattern = true;
+        } else if (lower == QLatin1String("json_each") && call) {
+            put = QStringLiteral("trfp_json_keys");
+        } else if (lower == QLatin1String("char") && call) {
+            put = QStringLiteral("chr");
+        } else if (lower == QLatin1String("real") && lastWord == QLatin1String("as")) {
+            put = QStringLiteral("double precision");
+        } else if (lower == QLatin1String("where") && next < n && text[next] == QLatin1Char('0') &&
+                   (next + 1 >= n || !isWordChar(text[next + 1]))) {
+            put = word + QStringLiteral(" false");
+            resume = next + 1;
+        }
+        out += put;
+        lastWord = lower;
+        i = resume;
+    }
+    return out;
+}
+
+QString statementText(const QSqlDatabase& db, const QString& sqliteText) {
+    if (!isServer(db)) return sqliteText;
+    return serverStatementText(sqliteText, data::today(), data::now());
+}
+
+QVariant insertedKey(const QSqlDatabase& db, const QSqlQuery& q) {
+    if (!isServer(db)) return q.lastInsertId();
+    // The key trigger drew it from the table's sequence in this session.
+    return scalar(db, Statement{QStringLiteral("select lastval()")});
+}
+
+QHash<QString, QString> columnTypes(const QSqlDatabase& db, const QString& table) {
+    QHash<QString, QString> out;
+    QSqlQuery q(db);
+    if (isServer(db)) {
+        q.prepare(
+            QStringLiteral("select column_name, data_type from information_schema.columns "
+                           "where table_schema = current_schema() and table_name = ?"));
+        q.addBindValue(table.toLower());
+    } else {
+        q.prepare(QStringLiteral("select name, type from pragma_table_info(?)"));
+        q.addBindValue(table);
+    }
+    if (q.exec())
+        while (q.next()) out.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    return out;
+}
+
+namespace {
+QString readServerResource(const QString& path) {
+    static const bool registered = (initDataResourcesForServer(), true);
+    Q_UNUSED(registered);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("无法读取程序的数据库结构：%1").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+}  // namespace
+
+QList<Migration> serverMigrations() {
+    QList<Migration> out{{1, readServerResource(QStringLiteral(":/data/sql/pg/schema.sql"))}};
+    const QStringList files =
+        QDir(QStringLiteral(":/data/sql/pg")).entryList({QStringLiteral("0*.sql")}, QDir::Files, QDir::Name);
+    for (const QString& f : files) {
+        const int version = f.section(QLatin1Char('_'), 0, 0).toInt();
+        if (version > 1) out << Migration{version, readServerResource(QStringLiteral(":/data/sql/pg/") + f)};
+    }
+    return out;
+}
+
+QString serverFunctions() {
+    return readServerResource(QStringLiteral(":/data/sql/pg/functions.sql"));
+}
+
+QString serverWriteLockStatement() {
+    // One number for the whole program: "trfp" in ASCII.
+    return QStringLiteral("select pg_advisory_xact_lock(1953655408)");
+}
+
+int sqliteCodeOfServerState(const QString& sqlState) {
+    struct Row {
+        const char* state;  // a SQLSTATE, or its class (two characters)
+        int code;
+    };
+    // SQLite's result codes by number, so that this file needs no sqlite3.h.
+    enum {
+        kError = 1,
+        kPerm = 3,
+        kInterrupt = 9,
+        kBusy = 5,
+        kNoMem = 7,
+        kReadOnly = 8,
+        kIoErr = 10,
+        kFull = 13,
+        kCantOpen = 14,
+        kTooBig = 18,
+        kConstraint = 19,
+        kMismatch = 20
+    };
+    static const Row rows[] = {
+        {"23", kConstraint},     // integrity constraint violation (unique, not null ...)
+        {"P0001", kConstraint},  // RAISE EXCEPTION of a trigger: the program's own words
+        {"55P03", kBusy},        // lock not available (lock_timeout)
+        {"40P01", kBusy},        // deadlock detected
+        {"40001", kBusy},        // serialization failure
+        {"57014", kInterrupt},   // query canceled
+        {"53100", kFull},        // disk full
+        {"53200", kNoMem},       // out of memory
+        {"54", kTooBig},         // program limit exceeded
+        {"22", kMismatch},       // data exception (a value the column cannot take)
+        {"42501", kReadOnly},    // insufficient privilege
+        {"28", kPerm},           // invalid authorization
+        {"08", kCantOpen},       // connection exception
+        {"57P", kCantOpen},      // the server shuts down
+        {"58", kIoErr},          // system error
+        {"XX", kIoErr},          // internal error
+        {"42", kError},          // syntax error or access rule violation (no such table ...)
+        {"25", kError},          // invalid transaction state
+    };
+    for (const Row& r : rows)
+        if (sqlState.startsWith(QLatin1String(r.state))) return r.code;
+    return sqlState.isEmpty() ? 0 : kError;
+}
+
+QString serverErrorText(const QString& databaseText) {
+    QStringList lines;
+    for (QString line : databaseText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line = line.trimmed();
+        static const QRegularExpression severity(QStringLiteral("^(ERROR|FATAL|PANIC):\\s*"));
+        line.remove(severity);
+        static const QRegularExpression state(QStringLiteral("^\\(?[0-9A-Z]{5}\\)?$"));
+        if (line.isEmpty() || state.match(line).hasMatch() || line.startsWith(QLatin1String("CONTEXT:")) ||
+            line.startsWith(QLatin1String("PL/pgSQL")) || line.startsWith(QLatin1String("SQL ")) ||
+            line.startsWith(QLatin1String("LINE ")) || line.startsWith(QLatin1String("HINT:")) ||
+            line.startsWith(QLatin1Char('^')))
+            continue;
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace data

@@ -1,0 +1,286 @@
+-- The program's database on a PostgreSQL server, schema version 1: the tables of sql/schema.sql in the
+-- server's types. Later versions add numbered files beside this one
+-- (002_*.sql, ...); the program applies the missing ones to an older file.
+-- Chinese table and column names are the program's own; key and lookup text columns compare
+-- case-insensitively. Tables whose rows have no identity of their own get an integer key `id`.
+CREATE EXTENSION IF NOT EXISTS citext;
+
+-- Integer keys: an empty key takes the next number of the table's sequence (trfp_assign_key).
+
+CREATE TABLE usertable (
+    id bigint PRIMARY KEY,
+    用户 citext,
+    密码 text,
+    职务 text,
+    权限 text,
+    提示 bigint NOT NULL DEFAULT 0
+);
+
+CREATE TABLE cust (
+    psid bigint PRIMARY KEY,
+    fatherid bigint NOT NULL DEFAULT 0,
+    客户名称 citext,
+    送货地址 text,
+    联系电话 text,
+    送货车牌 text,
+    开单人员 text,
+    业务员 text,
+    发货方式 text,
+    备注 text
+);
+CREATE INDEX cust_fatherid ON cust(fatherid);
+CREATE INDEX cust_name ON cust(客户名称);
+
+CREATE TABLE cust_sp (
+    id bigint PRIMARY KEY,
+    客户名称 citext,
+    psid bigint,
+    商品编号 citext,
+    名称 text,
+    类别 text,
+    规格型号 text,
+    单位 text,
+    产地 text,
+    售价 double precision,
+    折扣 double precision,
+    数量 double precision,
+    金额 double precision,
+    备注 text
+);
+CREATE INDEX cust_sp_customer ON cust_sp(客户名称, 商品编号);
+CREATE INDEX cust_sp_psid ON cust_sp(psid);
+CREATE INDEX cust_sp_goods ON cust_sp(商品编号);
+
+CREATE TABLE sp (
+    id bigint PRIMARY KEY,
+    编号 double precision,
+    商品编号 citext UNIQUE,
+    名称 text,
+    类别 text,
+    规格型号 text,
+    单位 text,
+    产地 text,
+    售价 double precision,
+    进价 double precision,
+    折扣 double precision,
+    含税单价 double precision,
+    库存 double precision,
+    库存下限 double precision,
+    库存上限 double precision
+);
+CREATE INDEX sp_order ON sp(编号);
+CREATE INDEX sp_category ON sp(类别);
+
+CREATE TABLE shd (
+    id bigint PRIMARY KEY,
+    送货单号 citext NOT NULL UNIQUE,
+    日期 text,
+    日期2 text,
+    客户名称 citext,
+    送货地址 text,
+    联系电话 text,
+    送货车牌 text,
+    开单人员 text,
+    发货方式 text,
+    业务员 text,
+    备注 text,
+    录入人员 text,
+    录入时间 text,
+    总金额 double precision,
+    大写金额 text,
+    状态 text,
+    签回人员 text,
+    签回时间 text
+);
+CREATE INDEX shd_list_order ON shd(日期 DESC, 送货单号 DESC);
+CREATE INDEX shd_customer ON shd(客户名称);
+CREATE INDEX shd_stored_on ON shd(日期2);
+CREATE INDEX shd_status ON shd(状态);
+CREATE INDEX shd_plate ON shd(送货车牌);
+CREATE INDEX shd_signer ON shd(签回人员);
+CREATE INDEX shd_clerk ON shd(开单人员);
+CREATE INDEX shd_salesperson ON shd(业务员);
+CREATE INDEX shd_dispatch ON shd(发货方式);
+
+CREATE TABLE shdsp (
+    id bigint PRIMARY KEY,
+    送货单号 citext,
+    商品编号 citext,
+    名称 text,
+    类别 text,
+    规格型号 text,
+    单位 text,
+    产地 text,
+    数量 double precision,
+    售价 double precision,
+    折扣 double precision,
+    金额 double precision,
+    备注 text,
+    客户名称 citext
+);
+CREATE INDEX shdsp_note ON shdsp(送货单号, 商品编号);
+CREATE INDEX shdsp_goods ON shdsp(商品编号);
+
+CREATE TABLE purm (
+    id bigint PRIMARY KEY,
+    单据编号 citext NOT NULL UNIQUE,
+    日期 text,
+    供应商 text,
+    仓库名称 text,
+    工号 text,
+    状态 text
+);
+CREATE INDEX purm_date ON purm(日期);
+
+CREATE TABLE purd (
+    id bigint PRIMARY KEY,
+    单据编号 citext,
+    商品编号 citext,
+    名称 text,
+    单位 text,
+    规格型号 text,
+    类别 text,
+    产地 text,
+    数量 double precision,
+    进价 double precision,
+    折扣 double precision,
+    金额 double precision,
+    备注 text
+);
+CREATE INDEX purd_receipt ON purd(单据编号);
+CREATE INDEX purd_goods ON purd(商品编号);
+
+CREATE TABLE djno (
+    id bigint PRIMARY KEY,
+    送货单日期 text,
+    送货单号 bigint,
+    进仓单日期 text,
+    进仓单号 bigint
+);
+
+CREATE TABLE 销货单位 (
+    id bigint PRIMARY KEY,
+    中文名称 text,
+    英文名称 text,
+    中文简称 text,
+    公司地址 text,
+    公司电话 text,
+    公司传真 text,
+    公司网址 text,
+    公司邮箱 text,
+    公司图标 bytea,
+    月天 text,
+    单位名称 text,
+    纳税人识别号 text,
+    地址电话 text,
+    开户行及帐号 text
+);
+
+CREATE TABLE 购货单位 (
+    id bigint PRIMARY KEY,
+    单位名称 citext,
+    纳税人识别号 text,
+    地址电话 text,
+    开户行及帐号 text
+);
+CREATE INDEX 购货单位_name ON 购货单位(单位名称);
+
+CREATE TABLE bbmc (
+    id bigint PRIMARY KEY,
+    编号 double precision,
+    报表名称 text
+);
+CREATE INDEX bbmc_order ON bbmc(编号);
+
+-- Tables of the earlier invoice printing; kept because the delivered file has always had them.
+CREATE TABLE title (
+    cid bigint PRIMARY KEY,
+    发票号码 text,
+    开票日期 text,
+    购货单位名称 text,
+    购货单位地址 text,
+    购货单位银行 text,
+    购货纳税人识别号 text,
+    销货单位名称 text,
+    销货单位地址 text,
+    销货单位银行 text,
+    销货纳税人识别号 text,
+    小写金额 double precision,
+    大写金额 text,
+    是否收款 bigint NOT NULL DEFAULT 0,
+    收款人 text,
+    备注 text,
+    密码1 text,
+    密码2 text,
+    密码3 text,
+    密码4 text,
+    密码5 text
+);
+
+CREATE TABLE detail (
+    id bigint PRIMARY KEY,
+    cid bigint,
+    货物应税名称 text,
+    规格型号 text,
+    单位 text,
+    数量 double precision,
+    单价 double precision,
+    金额 double precision,
+    税率 double precision,
+    税额 double precision,
+    其它1 text,
+    其它2 text,
+    其它3 text,
+    其它4 double precision,
+    其它5 double precision,
+    其它6 double precision
+);
+CREATE INDEX detail_invoice ON detail(cid);
+
+CREATE TABLE fpset1 (id bigint PRIMARY KEY);
+CREATE TABLE fpset2 (id bigint PRIMARY KEY);
+CREATE TABLE fpset3 (id bigint PRIMARY KEY);
+CREATE TABLE fpdz (id bigint PRIMARY KEY);
+CREATE TABLE qry1 (id bigint PRIMARY KEY);
+CREATE TABLE qry3 (id bigint PRIMARY KEY);
+
+CREATE SEQUENCE usertable_id_seq;
+CREATE TRIGGER usertable_key BEFORE INSERT ON usertable FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'usertable_id_seq');
+CREATE SEQUENCE cust_psid_seq;
+CREATE TRIGGER cust_key BEFORE INSERT ON cust FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('psid', 'cust_psid_seq');
+CREATE SEQUENCE cust_sp_id_seq;
+CREATE TRIGGER cust_sp_key BEFORE INSERT ON cust_sp FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'cust_sp_id_seq');
+CREATE SEQUENCE sp_id_seq;
+CREATE TRIGGER sp_key BEFORE INSERT ON sp FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'sp_id_seq');
+CREATE SEQUENCE shd_id_seq;
+CREATE TRIGGER shd_key BEFORE INSERT ON shd FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'shd_id_seq');
+CREATE SEQUENCE shdsp_id_seq;
+CREATE TRIGGER shdsp_key BEFORE INSERT ON shdsp FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'shdsp_id_seq');
+CREATE SEQUENCE purm_id_seq;
+CREATE TRIGGER purm_key BEFORE INSERT ON purm FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'purm_id_seq');
+CREATE SEQUENCE purd_id_seq;
+CREATE TRIGGER purd_key BEFORE INSERT ON purd FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'purd_id_seq');
+CREATE SEQUENCE djno_id_seq;
+CREATE TRIGGER djno_key BEFORE INSERT ON djno FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'djno_id_seq');
+CREATE SEQUENCE 销货单位_id_seq;
+CREATE TRIGGER 销货单位_key BEFORE INSERT ON 销货单位 FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', '销货单位_id_seq');
+CREATE SEQUENCE 购货单位_id_seq;
+CREATE TRIGGER 购货单位_key BEFORE INSERT ON 购货单位 FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', '购货单位_id_seq');
+CREATE SEQUENCE bbmc_id_seq;
+CREATE TRIGGER bbmc_key BEFORE INSERT ON bbmc FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'bbmc_id_seq');
+CREATE SEQUENCE title_cid_seq;
+CREATE TRIGGER title_key BEFORE INSERT ON title FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('cid', 'title_cid_seq');
+CREATE SEQUENCE detail_id_seq;
+CREATE TRIGGER detail_key BEFORE INSERT ON detail FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'detail_id_seq');
+CREATE SEQUENCE fpset1_id_seq;
+CREATE TRIGGER fpset1_key BEFORE INSERT ON fpset1 FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'fpset1_id_seq');
+CREATE SEQUENCE fpset2_id_seq;
+CREATE TRIGGER fpset2_key BEFORE INSERT ON fpset2 FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'fpset2_id_seq');
+CREATE SEQUENCE fpset3_id_seq;
+CREATE TRIGGER fpset3_key BEFORE INSERT ON fpset3 FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'fpset3_id_seq');
+CREATE SEQUENCE fpdz_id_seq;
+CREATE TRIGGER fpdz_key BEFORE INSERT ON fpdz FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'fpdz_id_seq');
+CREATE SEQUENCE qry1_id_seq;
+CREATE TRIGGER qry1_key BEFORE INSERT ON qry1 FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'qry1_id_seq');
+CREATE SEQUENCE qry3_id_seq;
+CREATE TRIGGER qry3_key BEFORE INSERT ON qry3 FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'qry3_id_seq');
