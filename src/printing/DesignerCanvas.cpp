@@ -201,6 +201,14 @@ QString kindName(const Band& band) {
             return QStringLiteral("表头");
         case BandKind::MasterData:
             return QStringLiteral("主数据");
+        case BandKind::DetailData:
+            return QStringLiteral("明细数据");
+        case BandKind::SubdetailData:
+            return QStringLiteral("子明细数据");
+        case BandKind::GroupHeader:
+            return QStringLiteral("分组头");
+        case BandKind::GroupFooter:
+            return QStringLiteral("分组尾");
         case BandKind::Child:
             return QStringLiteral("子带");
         case BandKind::Footer:
@@ -214,10 +222,6 @@ QString kindName(const Band& band) {
     }
     // Bands of the vocabulary that are kept in the file but not printed.
     static const QHash<QString, QString> others = {
-        {QStringLiteral("TfrxGroupHeader"), QStringLiteral("分组头")},
-        {QStringLiteral("TfrxGroupFooter"), QStringLiteral("分组尾")},
-        {QStringLiteral("TfrxDetailData"), QStringLiteral("明细数据")},
-        {QStringLiteral("TfrxSubdetailData"), QStringLiteral("子明细数据")},
         {QStringLiteral("TfrxColumnHeader"), QStringLiteral("栏头")},
         {QStringLiteral("TfrxColumnFooter"), QStringLiteral("栏尾")},
         {QStringLiteral("TfrxOverlay"), QStringLiteral("背景")},
@@ -241,12 +245,13 @@ QString kindName(const ReportObject& object) {
             if (object.shape == QLatin1String("skEllipse")) return QStringLiteral("椭圆");
             if (object.shape == QLatin1String("skRectangle")) return QStringLiteral("矩形");
             return QStringLiteral("形状");
+        case ObjectKind::RichText:
+            return QStringLiteral("富文本");
         case ObjectKind::Unknown:
             break;
     }
     static const QHash<QString, QString> others = {
         {QStringLiteral("TfrxBarCodeView"), QStringLiteral("条码")},
-        {QStringLiteral("TfrxRichView"), QStringLiteral("富文本")},
         {QStringLiteral("TfrxCheckBoxView"), QStringLiteral("复选框")},
         {QStringLiteral("TfrxChartView"), QStringLiteral("图表")},
         {QStringLiteral("TfrxCrossView"), QStringLiteral("交叉表")},

@@ -1,6 +1,7 @@
 #include "reportengine/Fr3.h"
 
-#include <iconv.h>
+#include "reportengine/TextMarkup.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,40 +18,43 @@ namespace printing {
 
 // --- bytes and numbers ------------------------------------------------------------------------------
 
-static QString gbkToString(const QByteArray& bytes) {
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == iconv_t(-1)) return QString::fromLatin1(bytes);
-    QByteArray in = bytes;
-    QByteArray out(in.size() * 4 + 4, '\0');
-    char* inp = in.data();
-    size_t inLeft = size_t(in.size());
-    char* outp = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1)) {
-            if (outLeft < 4) break;
-            // A byte that is no GBK either: keep it visible as U+FFFD and go on.
-            *outp++ = char(0xEF), *outp++ = char(0xBF), *outp++ = char(0xBD);
-            outLeft -= 3;
-            ++inp, --inLeft;
-        }
-    }
-    iconv_close(cd);
-    out.truncate(int(outp - out.data()));
-    return QString::fromUtf8(out);
-}
-
 static bool isValidUtf8(const QByteArray& bytes) {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = dec.decode(bytes);
     return !dec.hasError();
 }
 
+// Bytes that are no UTF-8 read as GBK: every byte from 0x80 up leads a GBK pair, and at least half the
+// pairs are characters of GB2312 (both bytes 0xA1 and up), as the Chinese text of a template is. Accented
+// Latin letters in Windows-1252 mostly stand next to ASCII letters or blanks, which no GB2312 pair has.
+static bool plausibleGbk(const QByteArray& b) {
+    int pairs = 0, common = 0;
+    for (qsizetype i = 0; i < b.size();) {
+        const uchar lead = uchar(b[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead == 0x80 || lead == 0xFF || i + 1 >= b.size()) return false;
+        const uchar trail = uchar(b[i + 1]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+        ++pairs;
+        if (lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1) ++common;
+        i += 2;
+    }
+    return common * 2 >= pairs;
+}
+
+static QString ansiToString(const QByteArray& bytes) {
+    return plausibleGbk(bytes) ? gbkToString(bytes) : windows1252ToString(bytes);
+}
+
 QString decodeTemplateBytes(const QByteArray& bytes) {
     QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     if (isValidUtf8(body)) return QString::fromUtf8(body);
     // Piece by piece between double quotes, so each attribute value is decoded on its own: UTF-8 where
-    // it is UTF-8, otherwise GBK. A quote byte (0x22) is never part of a GBK character.
+    // it is UTF-8, otherwise GBK where it reads as GBK, else Windows-1252. A quote byte (0x22) is never
+    // part of a GBK character.
     QString out;
     out.reserve(body.size());
     qsizetype start = 0;
@@ -58,7 +62,7 @@ QString decodeTemplateBytes(const QByteArray& bytes) {
         qsizetype end = body.indexOf('"', start);
         if (end < 0) end = body.size();
         const QByteArray piece = body.mid(start, end - start);
-        out += isValidUtf8(piece) ? QString::fromUtf8(piece) : gbkToString(piece);
+        out += isValidUtf8(piece) ? QString::fromUtf8(piece) : ansiToString(piece);
         if (end < body.size()) out += QLatin1Char('"');
         start = end + 1;
     }
@@ -339,6 +343,7 @@ static const QHash<QString, ObjectKind>& objectKinds() {
         {QStringLiteral("TfrxPictureView"), ObjectKind::Picture},
         {QStringLiteral("TfrxLineView"), ObjectKind::Line},
         {QStringLiteral("TfrxShapeView"), ObjectKind::Shape},
+        {QStringLiteral("TfrxRichView"), ObjectKind::RichText},
     };
     return k;
 }
@@ -349,6 +354,10 @@ static const QHash<QString, BandKind>& bandKinds() {
         {QStringLiteral("TfrxPageHeader"), BandKind::PageHeader},
         {QStringLiteral("TfrxHeader"), BandKind::Header},
         {QStringLiteral("TfrxMasterData"), BandKind::MasterData},
+        {QStringLiteral("TfrxDetailData"), BandKind::DetailData},
+        {QStringLiteral("TfrxSubdetailData"), BandKind::SubdetailData},
+        {QStringLiteral("TfrxGroupHeader"), BandKind::GroupHeader},
+        {QStringLiteral("TfrxGroupFooter"), BandKind::GroupFooter},
         {QStringLiteral("TfrxChild"), BandKind::Child},
         {QStringLiteral("TfrxFooter"), BandKind::Footer},
         {QStringLiteral("TfrxReportSummary"), BandKind::ReportSummary},
@@ -439,6 +448,12 @@ static ReportObject objectFromNode(const XmlNode& n) {
         r.run(n.attributes);
         o.text = hasText ? text : hasMemo ? memoText : hasUtf8w ? utf8w : utf8;
         (void)hasUtf8;
+    } else if (o.kind == ObjectKind::RichText) {
+        r.font(&o.font);
+        r.optBool("ParentFont", &o.parentFont);
+        r.num("GapX", &o.gapX);
+        r.num("GapY", &o.gapY);
+        r.run(n.attributes);
     } else {
         if (o.kind == ObjectKind::Picture) {
             r.boolean("Stretched", &o.stretched);
@@ -652,6 +667,8 @@ static XmlNode objectToNode(const ReportObject& o) {
         if (!o.displayFormat.kind.isEmpty()) w.s("DisplayFormat.Kind", o.displayFormat.kind);
         w.font(o.font);
     }
+    const bool rich = o.kind == ObjectKind::RichText;
+    if (rich) w.font(o.font);
     if (o.frame.color != 0) w.integer("Frame.Color", o.frame.color);
     if (o.frame.style != QLatin1String("fsSolid")) w.s("Frame.Style", o.frame.style);
     if (o.frame.typ != 0) w.integer("Frame.Typ", o.frame.typ);
@@ -670,6 +687,10 @@ static XmlNode objectToNode(const ReportObject& o) {
         w.s("Text", o.text);
         if (o.vAlign != VAlign::Top) w.s("VAlign", QString::fromLatin1(va[int(o.vAlign)]));
         if (!o.wordWrap) w.s("WordWrap", boolText(false));
+    } else if (rich) {
+        if (o.gapX != 2) w.num("GapX", o.gapX);
+        if (o.gapY != 1) w.num("GapY", o.gapY);
+        if (o.parentFont) w.s("ParentFont", boolText(*o.parentFont));
     } else if (o.kind == ObjectKind::Picture) {
         if (o.center) w.s("Center", boolText(true));
         if (!o.keepAspectRatio) w.s("KeepAspectRatio", boolText(false));

@@ -3,10 +3,13 @@
 #include "reportengine/FontMapping.h"
 #include "reportengine/PdfTextLayer.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace printing {
 
@@ -75,6 +78,41 @@ void paintBackground(QPainter& p, const QImage& image, const QTransform& imageTo
     p.restore();
 }
 
+static QColor textColor(int bgr) {
+    return bgr < 0 ? QColor(Qt::black) : QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// Text in runs of their own style and colour (a memo's HTML tags), laid out in the memo's inner rectangle
+// with its alignment and wrapping, at the device's own resolution.
+static void drawRuns(QPainter& p, const QRectF& inner, const PreparedItem& it) {
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(p.device());
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(qfontFor(it.font));
+    QTextOption option(it.hAlign == HAlign::Center  ? Qt::AlignHCenter
+                       : it.hAlign == HAlign::Right ? Qt::AlignRight
+                       : it.hAlign == HAlign::Block ? Qt::AlignJustify
+                                                    : Qt::AlignLeft);
+    option.setWrapMode(it.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    doc.setDefaultTextOption(option);
+    QTextCursor cursor(&doc);
+    for (const TextRun& run : it.runs) {
+        QTextCharFormat format;
+        format.setFont(qfontFor(run.font));
+        format.setForeground(textColor(run.font.color));
+        cursor.insertText(run.text, format);
+    }
+    doc.setTextWidth(inner.width());
+    const double h = doc.size().height();
+    const double dy = it.vAlign == VAlign::Center   ? (inner.height() - h) / 2
+                      : it.vAlign == VAlign::Bottom ? inner.height() - h
+                                                    : 0;
+    p.save();
+    p.translate(inner.left(), inner.top() + dy);
+    doc.drawContents(&p);
+    p.restore();
+}
+
 void paintPage(QPainter& p, const PreparedPage& original, double k, QPointF origin,
                const PrinterAdjustment& adjustment) {
     const PreparedPage adjusted =
@@ -114,7 +152,10 @@ void paintPage(QPainter& p, const PreparedPage& original, double k, QPointF orig
                         inner = QRectF(QPointF(-s.width() / 2, -s.height() / 2), s);
                     }
                     p.setClipRect(inner.adjusted(-2 * k, -2 * k, 2 * k, 2 * k), Qt::IntersectClip);
-                    p.drawText(inner, flags, it.text);
+                    if (it.runs.isEmpty())
+                        p.drawText(inner, flags, it.text);
+                    else
+                        drawRuns(p, inner, it);
                     p.restore();
                 }
                 break;
@@ -218,8 +259,11 @@ static QList<DrawnText> drawnTexts(const PreparedReport& report, int from = 0, i
     const int last = to > 0 ? std::min(to, report.pageCount()) - 1 : report.pageCount() - 1;
     for (int i = first; i <= last; ++i)
         for (const PreparedItem& it : report.pages[i].items)
-            if (it.kind == PreparedItem::Kind::Text && !it.text.isEmpty())
+            if (it.kind == PreparedItem::Kind::Text && !it.runs.isEmpty()) {
+                for (const TextRun& run : it.runs) out.append({qfontFor(run.font), run.text});
+            } else if (it.kind == PreparedItem::Kind::Text && !it.text.isEmpty()) {
                 out.append({qfontFor(it.font), it.text});
+            }
     return out;
 }
 

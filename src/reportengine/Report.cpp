@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <deque>
 #include <functional>
 
 namespace printing {
@@ -218,6 +219,14 @@ PreparedItem preparedItemFor(const ReportObject& o, QPointF topLeftMm, const Res
             it.rotation = o.rotation;
             it.lineSpacing = unitsToMm(o.lineSpacing);
             break;
+        case ObjectKind::RichText:
+            // The designer shows the document's text; printing puts it in with its expressions.
+            it.kind = PreparedItem::Kind::Text;
+            it.text = rtfToPlainText(richTextOfPropData(o.extraValue(QStringLiteral("PropData"))));
+            it.font = font;
+            it.gapX = unitsToMm(o.gapX);
+            it.gapY = unitsToMm(o.gapY);
+            break;
         case ObjectKind::Picture:
             it.kind = PreparedItem::Kind::Picture;
             it.image = QImage::fromData(o.picture);
@@ -257,9 +266,37 @@ PreparedItem preparedItemFor(const ReportObject& o, QPointF topLeftMm, const Res
 // A band fits when its bottom lies within this of the printable area's bottom.
 static constexpr double kFitTolerance = 0.01;
 
+static int dataLevel(BandKind k) {
+    return k == BandKind::SubdetailData ? 2 : k == BandKind::DetailData ? 1 : 0;
+}
+
+static bool isMemo(const ReportObject& o) {
+    return o.kind == ObjectKind::Memo || o.kind == ObjectKind::SysMemo;
+}
+
+// A key field of a detail row and the master row's field are alike.
+static bool sameValue(const QVariant& a, const QVariant& b) {
+    double x = 0, y = 0;
+    if (numericValue(a, &x) && numericValue(b, &y)) return x == y;
+    return formatValue(a) == formatValue(b);
+}
+
+// A data band and what prints around it: its header, its groups with their footers, its footer, and the
+// data bands nested in it (detail under master, subdetail under detail).
+struct DataNode {
+    const Band* band = nullptr;
+    const Band* header = nullptr;
+    const Band* footer = nullptr;
+    QVector<const Band*> groups;        // group headers, outermost first
+    QVector<const Band*> groupFooters;  // [i] closes groups[i]; nullptr when it has none
+    QVector<DataNode*> details;
+};
+
 class LayoutEngine : public ExpressionContext {
   public:
-    LayoutEngine(const Report& r, int totalPages) : r_(r), totalPages_(totalPages), datasets_(r.datasets_) {}
+    LayoutEngine(const Report& r, int totalPages) : r_(r), totalPages_(totalPages), datasets_(r.datasets_) {
+        readVariables();
+    }
 
     PreparedReport run() {
         checkScripts();
@@ -294,16 +331,17 @@ class LayoutEngine : public ExpressionContext {
         if (n == QLatin1String("date")) return data::today();
         if (n == QLatin1String("time")) return data::now().time();
         if (n == QLatin1String("now")) return data::now();
-        return std::nullopt;
+        return reportVariable(raw.trimmed().toLower());
     }
 
     std::optional<QVariant> aggregate(const QString& fn, const Expr& arg, const QString& bandName,
                                       int flags) override {
         const Band* band = nullptr;
-        for (const Band* b : masters_)
-            if (b->name.compare(bandName, Qt::CaseInsensitive) == 0) band = b;
+        for (const DataNode& n : nodes_)
+            if (n.band->name.compare(bandName, Qt::CaseInsensitive) == 0) band = n.band;
         if (!band) return std::nullopt;
-        // Page header and footer total the rows on this page; flag 2 keeps a running total.
+        // Page header and footer total the rows on this page; flag 2 keeps a running total. A footer
+        // totals the rows of its band's run, a group footer those of its group (scope_).
         const bool perPage =
             (currentKind_ == BandKind::PageFooter || currentKind_ == BandKind::PageHeader) && !(flags & 2);
         ReportDataset* d = find(band->dataSetName);
@@ -312,7 +350,11 @@ class LayoutEngine : public ExpressionContext {
         qint64 count = 0;
         data::Money sum;
         std::optional<QVariant> best;
-        for (const Printed& p : printed_.value(band)) {
+        const QVector<Printed> rows = printed_.value(band);
+        const bool footer = currentKind_ == BandKind::Footer || currentKind_ == BandKind::GroupFooter;
+        const int from = scope_ && footer ? int(scope_->value(band, 0)) : 0;
+        for (int k = from; k < rows.size(); ++k) {
+            const Printed& p = rows[k];
             if (perPage && p.page != pageNo_) continue;
             if (d) d->currentRow = p.row;
             line_ = p.line;
@@ -345,8 +387,22 @@ class LayoutEngine : public ExpressionContext {
     struct Printed {
         int page, row, line;
     };
+    // Where the rows of each data band stood when a run or a group began (printed_ sizes).
+    using Scope = QHash<const Band*, qsizetype>;
     // Thrown by startPage when one more page would pass TemplateLimits::kMaxPreparedPages.
     struct TooManyPages {};
+
+    // An object as it prints in its band: its text, and its place in units relative to the band once
+    // memos have stretched, objects below them have moved and memos have taken the width of their text.
+    struct Placed {
+        QString text;
+        QList<TextRun> runs;
+        double left = 0, top = 0, width = 0, height = 0;
+    };
+    struct Arranged {
+        QVector<Placed> objects;  // one per object of the band
+        double height = 0;        // units
+    };
 
     void notice(const QString& n) {
         if (!out_.notices.contains(n)) out_.notices.append(n);
@@ -356,6 +412,37 @@ class LayoutEngine : public ExpressionContext {
         for (ReportDataset& d : datasets_)
             if (d.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return &d;
         return nullptr;
+    }
+
+    // --- the report's variables ------------------------------------------------------------------
+    // <Variables><item Name="..." Value="expression"/></Variables>; names that start with a blank are
+    // the categories the variables are listed under.
+    void readVariables() {
+        for (const XmlNode& n : r_.tpl_.beforePages) {
+            if (n.name != QLatin1String("Variables")) continue;
+            for (const XmlNode& item : n.children) {
+                QString name, value;
+                for (const Attribute& a : item.attributes) {
+                    if (a.first == QLatin1String("Name")) name = a.second;
+                    if (a.first == QLatin1String("Value")) value = a.second;
+                }
+                if (name.isEmpty() || name.startsWith(QLatin1Char(' '))) continue;
+                variables_.insert(name.trimmed().toLower(), value);
+            }
+        }
+    }
+
+    std::optional<QVariant> reportVariable(const QString& key) {
+        auto it = variables_.constFind(key);
+        if (it == variables_.constEnd() || evaluating_.contains(key)) return std::nullopt;
+        const QString value = it->trimmed();
+        if (value.isEmpty()) return QVariant(QString());
+        const Expr e = parseExpression(value);
+        if (!e) return QVariant(value);  // not an expression: the text itself
+        evaluating_.insert(key);
+        const QVariant v = evaluate(e, *this);
+        evaluating_.remove(key);
+        return v;
     }
 
     void checkScripts() {
@@ -381,10 +468,10 @@ class LayoutEngine : public ExpressionContext {
     void layoutPage(const Page& p) {
         page_ = &p;
         pageFont_ = resolveFont(ResolvedFont{}, p.font, std::nullopt);
-        masters_.clear();
-        headerOf_.clear();
-        footerOf_.clear();
-        QVector<const Band*> titles, pageHeaders, summaries;
+        endless_ = p.extra.contains(Attribute{QStringLiteral("EndlessHeight"), QStringLiteral("True")});
+        nodes_.clear();
+        QVector<DataNode*> roots;
+        QVector<const Band*> titles, pageHeaders, summaries, flow;
         pageFooters_.clear();
         for (const Band& b : p.bands) {
             if (b.kind == BandKind::Unknown)
@@ -397,35 +484,74 @@ class LayoutEngine : public ExpressionContext {
                 case BandKind::PageHeader:
                     pageHeaders.append(&b);
                     break;
-                case BandKind::MasterData:
-                    masters_.append(&b);
-                    break;
                 case BandKind::ReportSummary:
                     summaries.append(&b);
                     break;
                 case BandKind::PageFooter:
                     pageFooters_.append(&b);
                     break;
+                case BandKind::Header:
+                case BandKind::Footer:
+                case BandKind::GroupHeader:
+                case BandKind::GroupFooter:
+                case BandKind::MasterData:
+                case BandKind::DetailData:
+                case BandKind::SubdetailData:
+                    flow.append(&b);
+                    break;
                 default:
                     break;
             }
         }
         auto byTop = [](const Band* a, const Band* b) { return a->top < b->top; };
-        for (auto* list : {&titles, &pageHeaders, &masters_, &summaries, &pageFooters_})
+        for (auto* list : {&titles, &pageHeaders, &summaries, &pageFooters_, &flow})
             std::stable_sort(list->begin(), list->end(), byTop);
-        for (const Band& b : p.bands) {
-            if (!b.visible) continue;
-            if (b.kind == BandKind::Header) {
-                for (const Band* m : masters_)
-                    if (m->top > b.top) {
-                        headerOf_.insert(m, &b);
-                        break;
+
+        // From the top down: headers and group headers belong to the data band below them; a detail
+        // band to the master above it; a footer (group footer) closes the deepest data band above it
+        // that has none yet (the innermost group still open).
+        const Band* header = nullptr;
+        QVector<const Band*> groups;
+        QVector<DataNode*> path;  // the last data band of each level
+        for (const Band* b : flow) {
+            switch (b->kind) {
+                case BandKind::Header:
+                    header = b;
+                    break;
+                case BandKind::GroupHeader:
+                    groups.append(b);
+                    break;
+                case BandKind::GroupFooter:
+                case BandKind::Footer: {
+                    bool placed = false;
+                    for (int i = int(path.size()) - 1; i >= 0 && !placed; --i) {
+                        DataNode* n = path[i];
+                        if (b->kind == BandKind::Footer) {
+                            if (!n->footer) n->footer = b, placed = true;
+                            continue;
+                        }
+                        for (int g = int(n->groups.size()) - 1; g >= 0 && !placed; --g)
+                            if (!n->groupFooters[g]) n->groupFooters[g] = b, placed = true;
                     }
-            } else if (b.kind == BandKind::Footer) {
-                const Band* last = nullptr;
-                for (const Band* m : masters_)
-                    if (m->top < b.top) last = m;
-                if (last) footerOf_.insert(last, &b);
+                    break;
+                }
+                default: {  // a data band
+                    nodes_.push_back(DataNode{});
+                    DataNode* n = &nodes_.back();
+                    n->band = b;
+                    n->header = header;
+                    n->groups = groups;
+                    n->groupFooters.fill(nullptr, groups.size());
+                    header = nullptr;
+                    groups.clear();
+                    const int level = std::min(dataLevel(b->kind), int(path.size()));
+                    path.resize(level);
+                    if (level == 0)
+                        roots.append(n);
+                    else
+                        path.last()->details.append(n);
+                    path.append(n);
+                }
             }
         }
         pageHeaders_ = pageHeaders;
@@ -436,7 +562,7 @@ class LayoutEngine : public ExpressionContext {
         firstPageOfTemplate_ = true;
         startPage();
 
-        for (const Band* m : masters_) layoutMaster(*m);
+        for (DataNode* n : roots) layoutData(*n);
         for (const Band* s : summaries) {
             currentKind_ = s->kind;
             placeBand(*s);
@@ -453,7 +579,9 @@ class LayoutEngine : public ExpressionContext {
         out_.pages.append(pg);
         ++pageNo_;
         y_ = page_->topMargin;
-        limit_ = page_->paperHeight - page_->bottomMargin - footerReserve_;
+        // A page of endless height grows with what it holds, up to the longest paper there is.
+        limit_ = (endless_ ? TemplateLimits::kMaxPaperMm : page_->paperHeight) - page_->bottomMargin -
+                 footerReserve_;
         rowsOnPage_ = 0;
         dataOnPage_ = false;
         if (firstPageOfTemplate_) {
@@ -482,7 +610,12 @@ class LayoutEngine : public ExpressionContext {
     }
 
     void finishPage(bool last) {
-        double y = page_->paperHeight - page_->bottomMargin - footerReserve_;
+        double bottom = page_->paperHeight;
+        if (endless_) {
+            bottom = std::max(bottom, y_ + footerReserve_ + page_->bottomMargin);
+            out_.pages.last().paperSize.setHeight(bottom);
+        }
+        double y = bottom - page_->bottomMargin - footerReserve_;
         for (const Band* f : pageFooters_) {
             const bool skip = (pageNo_ == 1 && !f->printOnFirstPage) || (last && !f->printOnLastPage);
             currentKind_ = f->kind;
@@ -491,9 +624,14 @@ class LayoutEngine : public ExpressionContext {
         }
     }
 
+    // The band about to be placed is evaluated as its own kind again afterwards, not as the page
+    // footer and header printed in between.
     void newPage() {
+        const BandKind kind = currentKind_;
+        endColumnLine();
         finishPage(false);
         startPage();
+        currentKind_ = kind;
     }
 
     bool fits(double h) const { return y_ + h <= limit_ + kFitTolerance; }
@@ -502,10 +640,11 @@ class LayoutEngine : public ExpressionContext {
     // empty, so a band taller than the page cannot loop forever).
     // onPage runs once the band's page is known, before its objects are evaluated.
     void placeBand(const Band& b, const std::function<void()>& onPage = {}) {
+        endColumnLine();
         const double h = bandHeight(b);
         if (!fits(h) && dataOnPage_) newPage();
         if (onPage) onPage();
-        emitBand(b, y_, bandFont(b), h);
+        emitBand(b, y_, bandFont(b));
         y_ += h;
         dataOnPage_ = true;
     }
@@ -513,13 +652,13 @@ class LayoutEngine : public ExpressionContext {
     // A band and the chain of children it names (fill-to-N children are handled by their data band).
     void emitChain(const Band& b) {
         const double h = bandHeight(b);
-        emitBand(b, y_, bandFont(b), h);
+        emitBand(b, y_, bandFont(b));
         y_ += h;
         QSet<const Band*> seen{&b};
         for (const Band* c = child(b); c && !seen.contains(c) && c->toNRows == 0; c = child(*c)) {
             seen.insert(c);
             const double ch = bandHeight(*c);
-            emitBand(*c, y_, bandFont(*c), ch);
+            emitBand(*c, y_, bandFont(*c));
             y_ += ch;
         }
     }
@@ -532,18 +671,74 @@ class LayoutEngine : public ExpressionContext {
         return nullptr;
     }
 
-    void layoutMaster(const Band& m) {
+    Scope scopeNow() const {
+        Scope s;
+        for (auto it = printed_.constBegin(); it != printed_.constEnd(); ++it) s.insert(it.key(), it->size());
+        return s;
+    }
+
+    // The rows a data band prints: all rows of its dataset, or those whose key fields equal the master
+    // row's (ReportDataset::master), or RowCount times without a dataset.
+    QVector<int> rowsOf(const Band& m, ReportDataset** dataset) {
+        QVector<int> rows;
+        *dataset = nullptr;
+        if (m.dataSetName.isEmpty()) {
+            for (int i = 0; i < m.rowCount; ++i) rows.append(i);
+            return rows;
+        }
+        ReportDataset* d = find(m.dataSetName);
+        if (!d) {
+            notice(QStringLiteral("没有提供数据集 %1，报表带 %2 没有打印数据。").arg(m.dataSetName, m.name));
+            return rows;
+        }
+        *dataset = d;
+        const ReportDataset* master = d->master.isEmpty() ? nullptr : find(d->master);
+        if (!d->master.isEmpty() && !master)
+            notice(QStringLiteral("没有提供数据集 %1 的主数据集 %2。").arg(d->name, d->master));
+        for (int i = 0; i < d->rows.size(); ++i) {
+            bool match = true;
+            if (master)
+                for (const auto& [detailField, masterField] : d->masterFields)
+                    match = match &&
+                            sameValue(d->value(i, detailField).value_or(QVariant()),
+                                      master->value(master->currentRow, masterField).value_or(QVariant()));
+            if (match) rows.append(i);
+        }
+        return rows;
+    }
+
+    // The value of a group's condition for the current row: an expression, with or without brackets.
+    QString groupValue(const Band& g) {
+        auto it = conditions_.constFind(&g);
+        if (it == conditions_.constEnd()) {
+            QString c = g.extraValue(QStringLiteral("Condition")).trimmed();
+            if (c.startsWith(QLatin1Char('[')) && c.endsWith(QLatin1Char(']'))) c = c.mid(1, c.size() - 2);
+            QString error;
+            Expr e = c.isEmpty() ? Expr() : parseExpression(c, &error);
+            if (!c.isEmpty() && !e) notice(QStringLiteral("分组条件 %1 无法计算（%2）").arg(c, error));
+            it = conditions_.insert(&g, e);
+        }
+        return *it ? formatValue(evaluate(*it, *this)) : QString();
+    }
+
+    void layoutData(const DataNode& n) {
+        const Band& m = *n.band;
         ReportDataset* d = nullptr;
-        int rows = m.rowCount;
-        if (!m.dataSetName.isEmpty()) {
-            d = find(m.dataSetName);
-            if (!d) {
-                notice(
-                    QStringLiteral("没有提供数据集 %1，报表带 %2 没有打印数据。").arg(m.dataSetName, m.name));
-                rows = 0;
-            } else {
-                rows = int(d->rows.size());
+        QVector<int> rows = rowsOf(m, &d);
+        if (d && !n.details.isEmpty() &&
+            m.extraValue(QStringLiteral("PrintIfDetailEmpty")) != QLatin1String("True")) {
+            // A master row none of whose details has rows is left out.
+            const int saved = d->currentRow;
+            QVector<int> kept;
+            for (int i : std::as_const(rows)) {
+                d->currentRow = i;
+                ReportDataset* detail = nullptr;
+                if (std::any_of(n.details.begin(), n.details.end(),
+                                [&](const DataNode* c) { return !rowsOf(*c->band, &detail).isEmpty(); }))
+                    kept.append(i);
             }
+            d->currentRow = saved;
+            rows = kept;
         }
         const Band* fill = nullptr;
         QVector<const Band*> perRow;
@@ -558,30 +753,126 @@ class LayoutEngine : public ExpressionContext {
         }
         const int savedRow = d ? d->currentRow : 0;
         rowsOnPage_ = 0;
-        if (const Band* h = headerOf_.value(&m); h && rows > 0) {
-            currentKind_ = h->kind;
-            placeBand(*h);
+        const Scope runScope = scopeNow();
+        if (n.header && !rows.isEmpty()) {
+            currentKind_ = n.header->kind;
+            placeBand(*n.header);
         }
-        for (int i = 0; i < rows; ++i) {
-            if (d) d->currentRow = i;
-            line_ = i + 1;
+        QVector<Scope> groupScopes(n.groups.size());
+        QStringList groupValues;
+        auto standOn = [&](int idx) {
+            if (d) d->currentRow = rows[idx];
+            line_ = idx + 1;
+        };
+        auto closeGroups = [&](int from) {
+            for (int k = int(n.groups.size()) - 1; k >= from; --k) {
+                if (!n.groupFooters[k]) continue;
+                currentKind_ = BandKind::GroupFooter;
+                scope_ = &groupScopes[k];
+                placeBand(*n.groupFooters[k]);
+                scope_ = nullptr;
+            }
+        };
+        columns_ = std::max(1, m.extraValue(QStringLiteral("Columns")).toInt());
+        for (int idx = 0; idx < rows.size(); ++idx) {
+            const int i = rows[idx];
+            standOn(idx);
+            if (!n.groups.isEmpty()) {
+                QStringList values;
+                for (const Band* g : n.groups) values.append(groupValue(*g));
+                int changed = 0;
+                if (idx > 0) {
+                    while (changed < values.size() && values[changed] == groupValues[changed]) ++changed;
+                    if (changed < values.size()) {
+                        standOn(idx - 1);  // a group's footer stands on its last row
+                        closeGroups(changed);
+                        standOn(idx);
+                    }
+                }
+                for (int k = changed; k < n.groups.size(); ++k) {
+                    if (idx > 0 && n.groups[k]->startNewPage) newPage();
+                    groupScopes[k] = scopeNow();
+                    currentKind_ = BandKind::GroupHeader;
+                    placeBand(*n.groups[k]);
+                }
+                groupValues = values;
+            }
             currentKind_ = m.kind;
-            if (m.startNewPage && i > 0) newPage();
+            if (m.startNewPage && idx > 0) newPage();
             // The row counts in its own aggregates (a running total includes it); a new page sets
             // rowsOnPage_ back to 0.
-            placeBand(m, [&] { printed_[&m].append({pageNo_, i, line_}); });
+            placeRow(m, perRow, [&] { printed_[&m].append({pageNo_, i, line_}); });
             ++rowsOnPage_;
+            if (!n.details.isEmpty()) {
+                endColumnLine();
+                const int page = pageNo_, onPage = rowsOnPage_;
+                for (const DataNode* c : n.details) layoutData(*c);
+                rowsOnPage_ = pageNo_ == page ? onPage : 0;
+                columns_ = std::max(1, m.extraValue(QStringLiteral("Columns")).toInt());
+                standOn(idx);
+            }
+        }
+        endColumnLine();
+        columns_ = 1;
+        if (!rows.isEmpty()) closeGroups(0);
+        if (fill) fillRows(*fill);
+        if (n.footer && !rows.isEmpty()) {
+            currentKind_ = n.footer->kind;
+            scope_ = &runScope;
+            placeBand(*n.footer);
+            scope_ = nullptr;
+        }
+        if (d) d->currentRow = savedRow;
+    }
+
+    // One row of a data band and its per-row children; with Columns, rows stand side by side, across
+    // and then down, each column ColumnWidth wide (the band's width shared out when none is given) with
+    // ColumnGap between them.
+    void placeRow(const Band& m, const QVector<const Band*>& perRow, const std::function<void()>& onPage) {
+        if (columns_ <= 1) {
+            placeBand(m, onPage);
             for (const Band* c : perRow) {
                 currentKind_ = c->kind;
                 placeBand(*c);
             }
+            return;
         }
-        if (fill) fillRows(*fill);
-        if (const Band* f = footerOf_.value(&m)) {
-            currentKind_ = f->kind;
-            placeBand(*f);
+        const double width =
+            std::max(0.0, parseFr3Number(m.extraValue(QStringLiteral("ColumnWidth"))).value_or(0));
+        const double columnWidth = unitsToMm(width > 0 ? width : m.width / columns_);
+        const double gap = unitsToMm(parseFr3Number(m.extraValue(QStringLiteral("ColumnGap"))).value_or(0));
+        double h = bandHeight(m);
+        for (const Band* c : perRow) h += bandHeight(*c);
+        if (column_ == 0) {
+            if (!fits(h) && dataOnPage_) newPage();
+            lineTop_ = y_;
+            lineHeight_ = 0;
         }
-        if (d) d->currentRow = savedRow;
+        if (onPage) onPage();
+        const double dx = column_ * (columnWidth + gap);
+        double y = lineTop_;
+        currentKind_ = m.kind;
+        const double mh = bandHeight(m);
+        emitBand(m, y, bandFont(m), dx);
+        y += mh;
+        for (const Band* c : perRow) {
+            currentKind_ = c->kind;
+            const double ch = bandHeight(*c);
+            emitBand(*c, y, bandFont(*c), dx);
+            y += ch;
+        }
+        dataOnPage_ = true;
+        lineHeight_ = std::max(lineHeight_, y - lineTop_);
+        y_ = lineTop_;  // the line's bottom is reached when it ends
+        if (++column_ >= columns_) endColumnLine();
+    }
+
+    // Ends a line of columns that holds rows: what follows stands below its tallest cell.
+    void endColumnLine() {
+        if (column_ == 0) return;
+        y_ = lineTop_ + lineHeight_;
+        column_ = 0;
+        lineHeight_ = 0;
     }
 
     // Prints the empty rows that fill a page after the data (fr3.md's reading of ToNRows).
@@ -599,7 +890,7 @@ class LayoutEngine : public ExpressionContext {
         const bool tillEnd = c.toNRowsMode == QLatin1String("rmTillPageEnds");
         int onPage = rowsOnPage_;
         while ((tillEnd || onPage < c.toNRows) && fits(h)) {
-            emitBand(c, y_, bandFont(c), h);
+            emitBand(c, y_, bandFont(c));
             y_ += h;
             ++onPage;
             dataOnPage_ = true;
@@ -608,38 +899,35 @@ class LayoutEngine : public ExpressionContext {
 
     ResolvedFont bandFont(const Band& b) const { return resolveFont(pageFont_, b.font, b.parentFont); }
 
-    // The band's height; a Stretched band grows to the text of memos that stretch (StretchMode).
+    // The band's height; a Stretched band grows to the text of memos that stretch (StretchMode) and to
+    // the objects they push down.
     double bandHeight(const Band& b) {
-        double h = b.height;
-        if (b.stretched) {
-            const ResolvedFont bf = bandFont(b);
-            for (const ReportObject& o : b.objects) {
-                if (!isMemo(o) || !o.visible ||
-                    o.extraValue(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch")) ==
-                        QLatin1String("smDontStretch"))
-                    continue;
-                h = std::max(h,
-                             o.top + textHeightUnits(o, memoText(o), resolveFont(bf, o.font, o.parentFont)));
-            }
-        }
-        return unitsToMm(h);
+        return unitsToMm(b.stretched ? arrange(b, bandFont(b)).height : b.height);
     }
 
-    static bool isMemo(const ReportObject& o) {
-        return o.kind == ObjectKind::Memo || o.kind == ObjectKind::SysMemo;
-    }
-
-    static double textHeightUnits(const ReportObject& o, const QString& text, const ResolvedFont& f) {
+    static double textHeightUnits(const ReportObject& o, double width, const QString& text,
+                                  const ResolvedFont& f) {
         const QFontMetricsF fm(qfontFor(f));  // at the screen's dpi: scale to 96 dpi units
         const double scale = 96.0 / fm.fontDpi();
-        const double w = (o.width - 2 * o.gapX) / scale;
+        const double w = (width - 2 * o.gapX) / scale;
         const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, w), 1e6), Qt::TextWordWrap, text);
         return r.height() * scale + 2 * o.gapY;
     }
 
+    static double textWidthUnits(const ReportObject& o, const QString& text, const ResolvedFont& f) {
+        const QFontMetricsF fm(qfontFor(f));
+        const double scale = 96.0 / fm.fontDpi();
+        double w = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+        return w * scale + 2 * o.gapX;
+    }
+
     QString memoText(const ReportObject& o) {
         auto filled = r_.texts_.constFind(o.name.toLower());
-        QString t = filled != r_.texts_.constEnd() ? *filled : o.text;
+        QString t = filled != r_.texts_.constEnd() ? *filled
+                    : o.kind == ObjectKind::RichText
+                        ? rtfToPlainText(richTextOfPropData(o.extraValue(QStringLiteral("PropData"))))
+                        : o.text;
         if (filled == r_.texts_.constEnd() && o.extraValue(QStringLiteral("AllowExpressions"),
                                                            QStringLiteral("True")) != QLatin1String("False"))
             t = expandText(t, *this, o.displayFormat, o.hideZeros);
@@ -648,31 +936,97 @@ class LayoutEngine : public ExpressionContext {
         return t;
     }
 
-    void emitBand(const Band& b, double top, const ResolvedFont& bf, double height = -1) {
+    Arranged arrange(const Band& b, const ResolvedFont& bf) {
+        Arranged a;
+        a.height = b.height;
+        a.objects.resize(b.objects.size());
+        QVector<double> grown(b.objects.size(), 0.0);
+        QVector<int> order;
+        for (int j = 0; j < b.objects.size(); ++j) {
+            const ReportObject& o = b.objects[j];
+            Placed& p = a.objects[j];
+            p.left = o.left, p.top = o.top, p.width = o.width, p.height = o.height;
+            if (!o.visible || o.kind == ObjectKind::Unknown) continue;
+            order.append(j);
+            if (!isMemo(o) && o.kind != ObjectKind::RichText) continue;
+            const ResolvedFont f = resolveFont(bf, o.font, o.parentFont);
+            p.text = memoText(o);
+            if (isMemo(o) && o.extraValue(QStringLiteral("AllowHTMLTags")) == QLatin1String("True")) {
+                p.runs = parseHtmlTags(p.text, f);
+                p.text = plainTextOf(p.runs);
+            }
+            if (isMemo(o) && o.autoWidth) {
+                const double w = textWidthUnits(o, p.text, f);
+                if (o.hAlign == HAlign::Right)
+                    p.left += p.width - w;
+                else if (o.hAlign == HAlign::Center)
+                    p.left += (p.width - w) / 2;
+                p.width = w;
+            }
+            const QString mode = o.extraValue(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+            if (b.stretched && mode != QLatin1String("smDontStretch")) {
+                const double need = textHeightUnits(o, p.width, p.text, f);
+                a.height = std::max(a.height, o.top + need);
+                grown[j] = std::max(0.0, need - o.height);
+                if (mode == QLatin1String("smActualHeight")) p.height = std::max(p.height, need);
+            }
+        }
+        if (!b.stretched) return a;
+        // Objects below one that grew move down (ShiftMode), from the top down so that moves add up.
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int x, int y) { return b.objects[x].top < b.objects[y].top; });
+        QVector<double> shift(b.objects.size(), 0.0);
+        for (int oi = 0; oi < order.size(); ++oi) {
+            const int j = order[oi];
+            const ReportObject& o = b.objects[j];
+            const QString mode = o.extraValue(QStringLiteral("ShiftMode"), QStringLiteral("smAlways"));
+            if (mode == QLatin1String("smDontShift")) continue;
+            for (int si = 0; si < oi; ++si) {
+                const int s = order[si];
+                const ReportObject& above = b.objects[s];
+                const bool below = above.top + above.height <= o.top + 1e-6;
+                const bool across = above.left < o.left + o.width && o.left < above.left + above.width;
+                if (!below || !across) continue;
+                if (mode == QLatin1String("smWhenOverlapped"))
+                    shift[j] = std::max(shift[j], above.top + shift[s] + above.height + grown[s] - o.top);
+                else
+                    shift[j] = std::max(shift[j], shift[s] + grown[s]);
+            }
+            if (shift[j] > 0) {
+                a.objects[j].top += shift[j];
+                a.height = std::max(a.height, a.objects[j].top + a.objects[j].height);
+            }
+        }
+        for (int j : std::as_const(order))
+            if (b.objects[j].extraValue(QStringLiteral("StretchMode")) == QLatin1String("smMaxHeight"))
+                a.objects[j].height = a.height - a.objects[j].top;
+        return a;
+    }
+
+    void emitBand(const Band& b, double top, const ResolvedFont& bf, double dx = 0) {
+        const Arranged a = arrange(b, bf);
         PreparedPage& pg = out_.pages.last();
-        const double bandHeightMm = height < 0 ? unitsToMm(b.height) : height;
-        const double x0 = page_->leftMargin + unitsToMm(b.left);
-        for (const ReportObject& o : b.objects) {
+        const double x0 = page_->leftMargin + unitsToMm(b.left) + dx;
+        for (int j = 0; j < b.objects.size(); ++j) {
+            const ReportObject& o = b.objects[j];
             if (o.kind == ObjectKind::Unknown) {
                 notice(QStringLiteral("不支持的对象类型 %1（%2），没有打印。").arg(o.raw.name, o.name));
                 continue;
             }
             if (!o.visible) continue;
-            PreparedItem it = preparedItemFor(o, QPointF(x0 + unitsToMm(o.left), top + unitsToMm(o.top)),
+            const Placed& p = a.objects[j];
+            PreparedItem it = preparedItemFor(o, QPointF(x0 + unitsToMm(p.left), top + unitsToMm(p.top)),
                                               resolveFont(bf, o.font, o.parentFont));
             it.bandName = b.name;
             switch (o.kind) {
                 case ObjectKind::Memo:
-                case ObjectKind::SysMemo: {
-                    it.text = memoText(o);
-                    const QString mode = o.extraValue(QStringLiteral("StretchMode"));
-                    if (b.stretched && mode == QLatin1String("smMaxHeight"))
-                        it.rect.setBottom(top + bandHeightMm);
-                    else if (b.stretched && mode == QLatin1String("smActualHeight"))
-                        it.rect.setHeight(
-                            std::max(it.rect.height(), unitsToMm(textHeightUnits(o, it.text, it.font))));
+                case ObjectKind::SysMemo:
+                case ObjectKind::RichText:
+                    it.text = p.text;
+                    it.runs = p.runs;
+                    it.rect.setSize(QSizeF(unitsToMm(p.width), unitsToMm(p.height)));
+                    if (o.autoWidth) it.wordWrap = false;
                     break;
-                }
                 case ObjectKind::Picture: {
                     auto filled = r_.pictures_.constFind(o.name.toLower());
                     if (filled != r_.pictures_.constEnd()) it.image = *filled;
@@ -697,10 +1051,17 @@ class LayoutEngine : public ExpressionContext {
 
     const Page* page_ = nullptr;
     ResolvedFont pageFont_;
-    QVector<const Band*> masters_, titles_, pageHeaders_, pageFooters_;
-    QHash<const Band*, const Band*> headerOf_, footerOf_;
+    bool endless_ = false;
+    std::deque<DataNode> nodes_;  // the data bands of the page (a deque: pointers to them stay valid)
+    QVector<const Band*> titles_, pageHeaders_, pageFooters_;
     QHash<const Band*, QVector<Printed>> printed_;
+    QHash<const Band*, Expr> conditions_;
+    QHash<QString, QString> variables_;  // lower-case name -> expression
+    QSet<QString> evaluating_;           // variables being evaluated (one that refers to itself stops)
+    const Scope* scope_ = nullptr;       // where a footer's aggregates start
     double y_ = 0, limit_ = 0, footerReserve_ = 0;
+    int columns_ = 1, column_ = 0;  // the data band's columns and the one the next row takes
+    double lineTop_ = 0, lineHeight_ = 0;
     int pageNo_ = 0;
     int line_ = 0;
     int rowsOnPage_ = 0;

@@ -18,6 +18,7 @@
 
 #include "reportengine/Template.h"
 #include "reportengine/TemplateSettings.h"
+#include "reportengine/TextMarkup.h"
 
 #include <QColor>
 #include <QHash>
@@ -44,6 +45,11 @@ struct ReportDataset {
     QStringList fields;
     QVector<QVariantMap> rows;  // keyed by field name
     int currentRow = 0;         // the row a band that prints no row of this dataset shows
+    // A detail dataset: the dataset of the master band (the name the template uses) and the fields that
+    // link them, detail field = master field. A detail band then prints only the rows whose fields equal
+    // those of the master's current row; without a master it prints all its rows for each master row.
+    QString master;
+    QList<QPair<QString, QString>> masterFields;
 
     // Field names compare case-insensitively; nullopt when the dataset has no such field.
     std::optional<QVariant> value(int row, const QString& field) const;
@@ -72,6 +78,8 @@ struct PreparedItem {
     double gapX = 0, gapY = 0;  // mm
     int rotation = 0;
     double lineSpacing = 0;  // mm between lines
+    // A memo with AllowHTMLTags: the text in runs of their own style and colour (text holds them joined).
+    QList<TextRun> runs;
 
     // Frame (Text, Picture) / outline (Rect ...) / stroke (Line)
     int frameSides = 0;        // Frame::Side bits; shapes and lines always draw

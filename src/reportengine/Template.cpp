@@ -38,6 +38,8 @@ QString ReportObject::elementName() const {
             return QStringLiteral("TfrxLineView");
         case ObjectKind::Shape:
             return QStringLiteral("TfrxShapeView");
+        case ObjectKind::RichText:
+            return QStringLiteral("TfrxRichView");
         case ObjectKind::Unknown:
             break;
     }
@@ -58,6 +60,14 @@ QString Band::elementName() const {
             return QStringLiteral("TfrxHeader");
         case BandKind::MasterData:
             return QStringLiteral("TfrxMasterData");
+        case BandKind::DetailData:
+            return QStringLiteral("TfrxDetailData");
+        case BandKind::SubdetailData:
+            return QStringLiteral("TfrxSubdetailData");
+        case BandKind::GroupHeader:
+            return QStringLiteral("TfrxGroupHeader");
+        case BandKind::GroupFooter:
+            return QStringLiteral("TfrxGroupFooter");
         case BandKind::Child:
             return QStringLiteral("TfrxChild");
         case BandKind::Footer:

@@ -83,7 +83,7 @@ struct DisplayFormat {
     bool operator==(const DisplayFormat&) const = default;
 };
 
-enum class ObjectKind { Memo, SysMemo, Picture, Line, Shape, Unknown };
+enum class ObjectKind { Memo, SysMemo, Picture, Line, Shape, RichText, Unknown };
 enum class HAlign { Left, Center, Right, Block };
 enum class VAlign { Top, Center, Bottom };
 
@@ -93,7 +93,8 @@ struct ReportObject {
     double left = 0, top = 0, width = 0, height = 0;  // units, relative to the band
     bool visible = true;
 
-    // Memo (TfrxMemoView, TfrxSysMemoView)
+    // Memo (TfrxMemoView, TfrxSysMemoView); a rich text object (TfrxRichView) has the frame, fill, font
+    // and gaps of a memo and keeps its document in the PropData attribute (in `extra`)
     QString text;  // Text / Memo.Text / Memo.UTF8 / Memo.UTF8W, line breaks as "\r\n"
     FontSpec font;
     std::optional<bool> parentFont;
@@ -138,6 +139,10 @@ enum class BandKind {
     PageHeader,
     Header,
     MasterData,
+    DetailData,
+    SubdetailData,
+    GroupHeader,
+    GroupFooter,
     Child,
     Footer,
     ReportSummary,

@@ -612,9 +612,12 @@ class TstDesignerWindow : public QObject {
         QTest::newRow("page footer") << "TfrxPageFooter"
                                      << ""
                                      << "页脚";
-        QTest::newRow("group header, kept") << "TfrxGroupHeader"
-                                            << ""
-                                            << "分组头（不打印）";
+        QTest::newRow("group header") << "TfrxGroupHeader"
+                                      << ""
+                                      << "分组头";
+        QTest::newRow("column header, kept") << "TfrxColumnHeader"
+                                             << ""
+                                             << "栏头（不打印）";
         QTest::newRow("unheard-of band") << "TfrxSomethingBand"
                                          << ""
                                          << "不支持的带区";

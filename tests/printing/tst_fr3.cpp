@@ -151,8 +151,9 @@ class TstFr3 : public QObject {
         QCOMPARE(p.bands[7].kind, BandKind::PageFooter);
         QVERIFY(!p.bands[7].printOnLastPage);
         QCOMPARE(p.bands[7].rowCount, 3);
-        QCOMPARE(p.bands[8].kind, BandKind::Unknown);
-        QCOMPARE(p.bands[8].raw.children.size(), 1);
+        QCOMPARE(p.bands[8].kind, BandKind::GroupHeader);
+        QCOMPARE(p.bands[8].extraValue("Condition"), QString("sdbst.\"类别\""));
+        QCOMPARE(p.bands[8].objects.size(), 1);
         QCOMPARE(p.objects[0].text, QString("页上的字"));
         QVERIFY(t->findObject("LOOSE"));
         QVERIFY(t->findBand("child1"));
