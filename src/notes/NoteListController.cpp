@@ -7,6 +7,8 @@
 #include "notes/Issuing.h"
 #include "notes/LineEditing.h"
 #include "notes/NoteStatus.h"
+#include "notes/PrintLedger.h"
+#include "notes/PrintLedgerDialog.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 #include "ui/EditProtocol.h"
@@ -93,6 +95,10 @@ NoteListController::NoteListController(data::DataHub& hub, const NoteListWidgets
         if (e) connect(e, &QLineEdit::textChanged, this, &NoteListController::search);
     if (w_.signBack)
         connect(w_.signBack, &QLineEdit::returnPressed, this, &NoteListController::signBackScanned);
+    if (w_.overdue) {
+        w_.overdue->setCheckable(true);
+        connect(w_.overdue, &QAbstractButton::toggled, this, &NoteListController::showOverdue);
+    }
     if (w_.rqedit && w_.TqEdit)
         connect(w_.rqedit, &QLineEdit::returnPressed, w_.TqEdit, [e = w_.TqEdit] { e->setFocus(); });
 
@@ -129,6 +135,9 @@ NoteListController::NoteListController(data::DataHub& hub, const NoteListWidgets
             QAction* a = editztMENU_->addAction(item);
             connect(a, &QAction::triggered, this, [this, item] { chooseOperation(item); });
         }
+        editztMENU_->addSeparator();
+        QAction* ledger = editztMENU_->addAction(kPrintLedgerItem);
+        connect(ledger, &QAction::triggered, this, &NoteListController::showPrintLedger);
         connect(w_.operations, &QAbstractButton::clicked, this, &NoteListController::showOperations);
     }
 
@@ -161,6 +170,10 @@ bool NoteListController::hasSearchTexts() const {
     return searcher_->hasTexts();
 }
 
+quint64 NoteListController::searchesAnsweredInMemory() const {
+    return searcher_->searchesInMemoryCount();
+}
+
 bool NoteListController::settleNote() {
     return ui::settle({hub_.shdTqry, hub_.shdDqry});
 }
@@ -169,17 +182,21 @@ bool NoteListController::settleNote() {
 
 void NoteListController::search() {
     if (!settleNote()) return;
+    uncheckOverdue();
     unsortedLines_.clear();
     sortField_.clear();
     if (w_.shdgrid) w_.shdgrid->clearSortMarker();
-    const NoteFilters f = filters();
-    run(quickNoteSearchStatement(f), Purpose::Search, &f);
+    listFilters_ = filters();
+    run(quickNoteSearchStatement(*listFilters_), Purpose::Search, &*listFilters_);
 }
 
 void NoteListController::reread() {
     if (hub_.shdTqry->statementLines().isEmpty()) return;
     if (!settleNote()) return;
-    run(currentStatement(*hub_.shdTqry), Purpose::Reread);
+    // The search's notes come in the number's order, as the search texts hold them; a title's order
+    // needs the statement.
+    run(currentStatement(*hub_.shdTqry), Purpose::Reread,
+        listFilters_ && sortField_.isEmpty() ? &*listFilters_ : nullptr);
 }
 
 void NoteListController::sortBy(const QString& field, Qt::SortOrder order) {
@@ -219,7 +236,9 @@ void NoteListController::run(const data::Statement& st, Purpose purpose, const N
 // Someone else re-read the list with a statement of their own (a customer click in the tree): it is in
 // force now, and whatever was asked of the list before answers a question nobody asks any more.
 void NoteListController::listReplaced() {
+    uncheckOverdue();
     staleUpTo_ = searcher_->latestTicket();
+    listFilters_.reset();
     unsortedLines_.clear();
     sortField_.clear();
     if (w_.shdgrid) w_.shdgrid->clearSortMarker();
@@ -237,7 +256,7 @@ void NoteListController::recomputeTotal() {
     if (!notes->isOpen()) return;
     // A result on its way brings its own total, unless it is to be dropped.
     if (searcher_->isBusy() && searcher_->latestTicket() > staleUpTo_) return;
-    run(currentStatement(*notes), Purpose::Total);
+    run(currentStatement(*notes), Purpose::Total, listFilters_ ? &*listFilters_ : nullptr);
 }
 
 void NoteListController::found(const NoteSearchResult& result) {
@@ -368,6 +387,50 @@ void NoteListController::showNote(const QString& number) {
     }
     noteToShow_ = number;
     search();
+}
+
+// --- overdue notes and the print ledger ------------------------------------------------------------
+
+void NoteListController::uncheckOverdue() {
+    if (!w_.overdue || !w_.overdue->isChecked()) return;
+    const QSignalBlocker quiet(w_.overdue);
+    w_.overdue->setChecked(false);
+}
+
+void NoteListController::showOverdue(bool on) {
+    if (!on) return search();
+    if (!settleNote()) return uncheckOverdue();
+    unsortedLines_.clear();
+    sortField_.clear();
+    if (w_.shdgrid) w_.shdgrid->clearSortMarker();
+    try {
+        run(overdueStatement(data::today(), signBackDays(hub_.cnn)), Purpose::Search);
+    } catch (const data::DbError& e) {
+        uncheckOverdue();
+        showError(e);
+    }
+}
+
+void NoteListController::showPrintLedger() {
+    if (!settleNote()) return;
+    const data::Dataset* notes = hub_.shdTqry;
+    if (!notes->isOpen() || notes->currentRow() < 0) {
+        ui::dialogs().warn(QStringLiteral("没有选中的送货单"));
+        return;
+    }
+    auto* dialog = qobject_cast<PrintLedgerDialog*>(ledgerDialog_.data());
+    if (!dialog) {
+        QWidget* owner = w_.shdgrid ? w_.shdgrid->window() : nullptr;
+        dialog = new PrintLedgerDialog(hub_.cnn, owner);
+        ledgerDialog_ = dialog;
+    }
+    try {
+        dialog->showNote(notes->text(QStringLiteral("送货单号")));
+    } catch (const data::DbError& e) {
+        showError(e);
+        return;
+    }
+    dialog->exec();
 }
 
 // --- line editing ------------------------------------------------------------------------------------

@@ -7,7 +7,10 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <optional>
+
 class QAbstractButton;
+class QDialog;
 class QLineEdit;
 class QMenu;
 
@@ -42,6 +45,7 @@ struct NoteListWidgets {
     QAbstractButton* operations = nullptr;  // "送货单操作 &E"
     QMenu* lineMenu = nullptr;              // cpgrid's mxxgpop: "增加", "修改", "删除"
     QLineEdit* signBack = nullptr;          // "扫码签回": a scanner types a note's number and Enter
+    QAbstractButton* overdue = nullptr;     // "未签回超期": the printed notes not signed back in time
 };
 
 // The note list of the list tab: the search as the user types, sorting by titles, status colours,
@@ -69,6 +73,7 @@ class NoteListController : public QObject {
     data::Money total() const { return total_; }  // 总金额 over every note of the list
     bool isSearching() const;
     bool hasSearchTexts() const;  // the search thread holds the notes' search texts (NoteSearcher)
+    quint64 searchesAnsweredInMemory() const;  // searches found in those texts, not by a statement
 
   public slots:
     // The current note and its lines stored as the user sees them (an open cell, a new amount with the
@@ -87,6 +92,12 @@ class NoteListController : public QObject {
     // if the user may and the note is printed; the list then shows that note. Refused with a message,
     // and nothing changes, for an unknown number or another status.
     void signBackScanned();
+    // "未签回超期" checked: the list shows the printed notes not signed back within the days of the
+    // company profile, oldest print first; unchecked, the search of the filter edits again. Any other
+    // search, or a customer click, unchecks it.
+    void showOverdue(bool on);
+    // "打印记录 &J" of the status menu: the print ledger of the current note.
+    void showPrintLedger();
 
   signals:
     void listShown();  // a search's rows are in the list (and its footer)
@@ -107,15 +118,18 @@ class NoteListController : public QObject {
     void askToSaveLine();
     QString currentStatus() const;
     void showNote(const QString& number);
+    void uncheckOverdue();
 
     data::DataHub& hub_;
     QPointer<data::Dataset> lines_;  // hub_.shdDqry while it lives (the hub may go first)
     NoteListWidgets w_;
     NoteSearcher* searcher_ = nullptr;
-    QPointer<QMenu> editztMENU_;  // the status menu
+    QPointer<QMenu> editztMENU_;      // the status menu
+    QPointer<QDialog> ledgerDialog_;  // "打印记录", made at its first use
     Purpose pending_ = Purpose::Search;
     quint64 staleUpTo_ = 0;      // searches up to this ticket were asked of a list since re-read by others
     QStringList unsortedLines_;  // the statement before title clicks re-ordered it
+    std::optional<NoteFilters> listFilters_;  // the search the list shows (none after a customer click)
     QString sortField_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     data::Money total_;

@@ -697,22 +697,31 @@ void TestNoteList::searchAfterAnotherConnectionChangedTheFile() {
         QCOMPARE(f.shdgrid->footerText(QStringLiteral("总金额")),
                  notes::footerMoney(totalOf(f.db.db(), described)));
     };
+    // The first search after it reads that note alone and answers from the texts.
+    const quint64 inMemory = f.controller->searchesAnsweredInMemory();
     type(f.locedit, QStringLiteral("厂"));
     f.settle();
     sameAsStatement();
+    QCOMPARE(f.controller->searchesAnsweredInMemory(), inMemory + 1);
     QTest::keyClick(f.locedit, Qt::Key_Backspace);
     f.settle();
     sameAsStatement();
     QCOMPARE(f.hub->shdTqry->count(), before + 1);
     QCOMPARE(f.hub->shdTqry->text(QStringLiteral("送货单号")), QStringLiteral("2009129999"));
-    // The texts are read again meanwhile; the searches after that find the same.
-    QTRY_VERIFY_WITH_TIMEOUT(f.controller->hasSearchTexts(), 10000);
-    type(f.locedit, QStringLiteral("厂"));
+    // This copy's own save of the current note (its status) counts in the next filtered search, and in
+    // the footer at once.
+    f.hub->shdTqry->setField(QStringLiteral("状态"), QStringLiteral("已签回"));
+    f.hub->shdTqry->setField(QStringLiteral("总金额"), 2000.25);
+    QVERIFY(f.hub->shdTqry->checkBrowseMode());
     f.settle();
     sameAsStatement();
-    QTest::keyClick(f.locedit, Qt::Key_Backspace);
+    const quint64 totalInMemory = f.controller->searchesAnsweredInMemory();
+    QCOMPARE(totalInMemory, inMemory + 3);
+    type(f.ztedit, QStringLiteral("签回"));
     f.settle();
     sameAsStatement();
+    QCOMPARE(f.hub->shdTqry->text(QStringLiteral("送货单号")), QStringLiteral("2009129999"));
+    QVERIFY(f.controller->searchesAnsweredInMemory() > totalInMemory);
 }
 
 void TestNoteList::keyedListReadsRowsWhenNeeded() {
