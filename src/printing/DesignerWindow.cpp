@@ -1,5 +1,6 @@
 #include "printing/DesignerWindow.h"
 
+#include "printing/CopyCaptionsDialog.h"
 #include "printing/DesignerCanvas.h"
 #include "printing/DesignerPanel.h"
 #include "printing/PreviewWindow.h"
@@ -137,6 +138,12 @@ DesignerWindow::DesignerWindow(const QString& templatePath, QWidget* parent) : Q
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.settings();
     };
+    editCopyCaptions = [this](const QStringList& captions) -> std::optional<QStringList> {
+        CopyCaptionsDialog dialog(
+            captions, model_.tpl().findObject(QLatin1String(kCopyCaptionObject)) != nullptr, this);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.captions();
+    };
     refresh();
     canvas_->setFocus();
 }
@@ -219,6 +226,9 @@ void DesignerWindow::buildToolBar() {
     connect(addAction("actPrinterAdjustments", QStringLiteral("打印机校正"),
                       QStringLiteral("各台打印机的偏移和纵向比例，校正打印")),
             &QAction::triggered, this, &DesignerWindow::printerAdjustments);
+    connect(addAction("actCopyCaptions", QStringLiteral("联次…"),
+                      QStringLiteral("每张送货单打印几联、各联的名称（第一联 存根 ……）")),
+            &QAction::triggered, this, &DesignerWindow::copyCaptions);
     toolBar_->addSeparator();
     connect(addAction("actClose", QStringLiteral("关闭")), &QAction::triggered, this,
             &DesignerWindow::reject);
@@ -456,6 +466,16 @@ void DesignerWindow::printerAdjustments() {
     const std::optional<TemplateSettings> s = adjustPrinters(model_.settings());
     if (!s) return;
     model_.setSettings(*s);
+    refresh();
+}
+
+void DesignerWindow::copyCaptions() {
+    if (!editCopyCaptions) return;
+    const std::optional<QStringList> captions = editCopyCaptions(model_.settings().copyCaptions);
+    if (!captions) return;
+    TemplateSettings s = model_.settings();
+    s.copyCaptions = *captions;
+    model_.setSettings(s);
     refresh();
 }
 

@@ -8,8 +8,8 @@
 // switches snapping to the grid ("对齐网格") and zooms; "保存" writes the .fr3 file, "预览" shows the
 // template filled with the current note (noteReport) or, with none, with sample data; "底图…" loads
 // a picture of the blank form, "设定参考点" places it by two points the user clicks and types the paper
-// positions of, "显示底图" shows or hides it; "打印机校正" edits the per-printer offsets; "关闭" asks
-// to save unsaved changes.
+// positions of, "显示底图" shows or hides it; "打印机校正" edits the per-printer offsets; "联次…" the
+// captions of the copies printed of each note (CopyCaptionsDialog); "关闭" asks to save unsaved changes.
 //
 //   printing::DesignerWindow designer(templatePath, parent);
 //   designer.noteReport = [&](const Template& tpl, const QString& file) { ... };
@@ -57,10 +57,14 @@ class DesignerWindow : public QDialog {
     // "打印机校正": the settings with the printers' offsets as the user left them, nullopt when cancelled.
     // By default the printer adjustment dialog (modal); replaceable (tests).
     std::function<std::optional<TemplateSettings>(const TemplateSettings&)> adjustPrinters;
+    // "联次…": the copies' captions as the user left them, nullopt when cancelled. By default the copy
+    // captions dialog (modal); replaceable.
+    std::function<std::optional<QStringList>(const QStringList& captions)> editCopyCaptions;
 
     // The tool bar's actions (objectName): actText, actField, actPicture, actLine, actRect, actDelete,
     // actCopy, actPaste, actUndo, actRedo, actSnap, actSave, actPreview, actBackground,
-    // actReferencePoints, actShowBackground, actPrinterAdjustments, actClose; the zoom box zoomBox.
+    // actReferencePoints, actShowBackground, actPrinterAdjustments, actCopyCaptions, actClose; the zoom box
+    // zoomBox.
     void addText();         // "文本"
     void addField();        // "字段": a menu of the datasets' fields
     void addPicture();      // "图片": an image file
@@ -76,6 +80,7 @@ class DesignerWindow : public QDialog {
     void loadBackground();  // "底图…"
     void setReferencePoints();  // "设定参考点": two clicks on the canvas, each followed by its paper position
     void printerAdjustments();  // "打印机校正"
+    void copyCaptions();        // "联次…"
     void reject() override;     // "关闭": asks to save unsaved changes
 
     // An edit was made or the selection changed: redraw, refill the panel, update the actions.
