@@ -10,18 +10,24 @@
 namespace data {
 class DataHub;
 class EnvironmentOverride;
-}
+}  // namespace data
 
 // A fresh database from the schema in a temporary folder, with the few rows a test adds itself.
 // The folder is also the program's folder for the test (templates, trfp.mdb), and the clock is fixed.
+//
+// With TRFP_TEST_BACKEND=postgres (and TRFP_TEST_PGHOST, _PGPORT, _PGUSER, _PGPASSWORD naming a server
+// whose user may create databases, as scripts/pg-cluster.sh starts one) the database is instead a new
+// database of its own on that server, named in trfp.server in the program's folder, so that openHub()
+// and the whole program open the server; it is dropped again at the end.
 class TestDatabase {
-public:
+  public:
     explicit TestDatabase(const QDateTime& now = QDateTime(QDate(2009, 11, 7), QTime(10, 30, 0)));
     ~TestDatabase();
 
     QSqlDatabase& db() { return db_; }
-    QString path() const;   // the trfp.mdb file
-    QString dir() const;    // the program's folder
+    QString path() const;  // the trfp.mdb file (none is made on the server)
+    QString dir() const;   // the program's folder
+    bool onServer() const { return !serverDatabase_.isEmpty(); }
     void setNow(const QDateTime& now);
 
     // insert into table (keys...) values (...); returns the new row's key.
@@ -35,10 +41,11 @@ public:
     // A hub opened on this file (connection "cnn"); the test's own connection stays open beside it.
     std::unique_ptr<data::DataHub> openHub();
 
-private:
+  private:
     QTemporaryDir dir_;
     QSqlDatabase db_;
     QString connection_;
+    QString serverDatabase_;  // the database made on the server for this test; empty on a file
     std::unique_ptr<data::EnvironmentOverride> envGuard_;
     QDateTime now_;
 };
