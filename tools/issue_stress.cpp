@@ -1,9 +1,10 @@
 // issue-stress: several copies of the program issuing delivery notes on one trfp.mdb at a clerk's
 // pace, through the program's own numbering and issuing code, and what came of it.
 //
-//   issue-stress [--copies N] [--notes M] [--pause-ms P] [--file PATH] [--as-typed]
+//   issue-stress [--copies N] [--notes M] [--pause-ms P] [--file PATH | --server SERVERFILE] [--as-typed]
 //
-// Makes a fresh database (or uses PATH when it does not exist yet), starts N copies of itself, each
+// Makes a fresh database (or uses PATH when it does not exist yet; with --server, the empty database on
+// the PostgreSQL server that SERVERFILE, a trfp.server, names), starts N copies of itself, each
 // issuing M notes for a customer of its own from goods all copies share, and prints the notes stored,
 // their distinct numbers, the refusals of the program's own proposals, the other database messages
 // (locks), the longest wait for the database, and whether every good's stock fell by exactly what the
@@ -14,6 +15,7 @@
 // number typed by hand is: what the clerks met before the note took the next free number itself.
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/ServerSettings.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 #include "notes/Issuing.h"
@@ -43,8 +45,26 @@ QString customerOf(int copy) {
     return QStringLiteral("客户%1").arg(copy);
 }
 
-void prepare(const QString& path, int copies) {
-    QSqlDatabase db = data::createDatabase(path, QStringLiteral("prepare"));
+// Where the copies issue: a trfp.mdb file, or the database a trfp.server names.
+struct Target {
+    QString file;
+    QString serverFile;
+    QSqlDatabase open(const QString& connection) const {
+        return serverFile.isEmpty()
+                   ? data::openDatabase(file, connection)
+                   : data::openServerDatabase(*data::readServerSettings(serverFile), connection);
+    }
+    QStringList arguments() const {
+        return serverFile.isEmpty() ? QStringList{QStringLiteral("--file"), file}
+                                    : QStringList{QStringLiteral("--server"), serverFile};
+    }
+};
+
+void prepare(const Target& target, int copies) {
+    QSqlDatabase db = target.serverFile.isEmpty()
+                          ? data::createDatabase(target.file, QStringLiteral("prepare"))
+                          : data::createServerDatabase(*data::readServerSettings(target.serverFile),
+                                                       QStringLiteral("prepare"));
     data::inWriteTransaction(db, [&] {
         for (const QString& code : kGoods)
             data::exec(db, data::Statement{QStringLiteral("insert into sp (商品编号, 名称, 售价, 库存)"),
@@ -56,11 +76,12 @@ void prepare(const QString& path, int copies) {
             data::exec(db, data::Statement{QStringLiteral("insert into cust (客户名称) values (:kh)")}.bind(
                                QStringLiteral("kh"), customerOf(c)));
             for (const QString& code : kGoods)
-                data::exec(db, data::Statement{QStringLiteral("insert into cust_sp (客户名称, 商品编号, 售价)"),
-                                               QStringLiteral("values (:kh, :code, :price)")}
-                                   .bind(QStringLiteral("kh"), customerOf(c))
-                                   .bind(QStringLiteral("code"), code)
-                                   .bind(QStringLiteral("price"), kPrice));
+                data::exec(db,
+                           data::Statement{QStringLiteral("insert into cust_sp (客户名称, 商品编号, 售价)"),
+                                           QStringLiteral("values (:kh, :code, :price)")}
+                               .bind(QStringLiteral("kh"), customerOf(c))
+                               .bind(QStringLiteral("code"), code)
+                               .bind(QStringLiteral("price"), kPrice));
         }
     });
     db.close();
@@ -69,13 +90,13 @@ void prepare(const QString& path, int copies) {
 }
 
 // One copy of the program: M notes, one after the other, as a clerk issues them.
-int work(const QString& path, int copy, int notesToIssue, int pauseMs, bool asTyped) {
+int work(const Target& target, int copy, int notesToIssue, int pauseMs, bool asTyped) {
     QJsonObject out;
     int stored = 0, refusals = 0, errors = 0;
     qint64 longestMs = 0;
     QStringList messages;
     try {
-        const QSqlDatabase db = data::openDatabase(path, QStringLiteral("cnn"));
+        const QSqlDatabase db = target.open(QStringLiteral("cnn"));
         QRandomGenerator random(quint32(copy * 7919 + 17));
         const QString customer = customerOf(copy);
         const auto waited = [&](auto&& call) {
@@ -90,10 +111,12 @@ int work(const QString& path, int copy, int notesToIssue, int pauseMs, bool asTy
                 const double quantity = 1 + i % 3;
                 waited([&] {
                     data::inWriteTransaction(db, [&] {
-                        data::exec(db, data::Statement{QStringLiteral("update cust_sp set 数量 = :q, 金额 = :q * 售价"),
-                                                       QStringLiteral("where 客户名称 = :kh")}
-                                           .bind(QStringLiteral("q"), quantity)
-                                           .bind(QStringLiteral("kh"), customer));
+                        data::exec(
+                            db,
+                            data::Statement{QStringLiteral("update cust_sp set 数量 = :q, 金额 = :q * 售价"),
+                                            QStringLiteral("where 客户名称 = :kh")}
+                                .bind(QStringLiteral("q"), quantity)
+                                .bind(QStringLiteral("kh"), customer));
                     });
                     return 0;
                 });
@@ -137,19 +160,33 @@ int work(const QString& path, int copy, int notesToIssue, int pauseMs, bool asTy
     return 0;
 }
 
-int run(int copies, int notesEach, int pauseMs, QString path, bool asTyped) {
+int run(int copies, int notesEach, int pauseMs, Target target, bool asTyped) {
     QTemporaryDir dir;
-    if (path.isEmpty()) path = dir.filePath(QStringLiteral("trfp.mdb"));
-    if (!QFileInfo::exists(path)) prepare(path, copies);
+    if (!target.serverFile.isEmpty()) {
+        if (!data::readServerSettings(target.serverFile)) {
+            std::fprintf(stderr, "no server file %s\n", qPrintable(target.serverFile));
+            return 2;
+        }
+        try {
+            prepare(target, copies);  // refuses a database that has tables
+        } catch (const data::DbError& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+            return 2;
+        }
+    } else {
+        if (target.file.isEmpty()) target.file = dir.filePath(QStringLiteral("trfp.mdb"));
+        if (!QFileInfo::exists(target.file)) prepare(target, copies);
+    }
 
     QElapsedTimer clock;
     clock.start();
     QList<QProcess*> workers;
     for (int c = 0; c < copies; ++c) {
         auto* p = new QProcess;
-        QStringList workerArgs{QStringLiteral("--worker"), QString::number(c), QStringLiteral("--file"), path,
-                               QStringLiteral("--notes"), QString::number(notesEach), QStringLiteral("--pause-ms"),
-                               QString::number(pauseMs)};
+        QStringList workerArgs{QStringLiteral("--worker"),   QString::number(c),
+                               QStringLiteral("--notes"),    QString::number(notesEach),
+                               QStringLiteral("--pause-ms"), QString::number(pauseMs)};
+        workerArgs << target.arguments();
         if (asTyped) workerArgs << QStringLiteral("--as-typed");
         p->start(QCoreApplication::applicationFilePath(), workerArgs);
         workers << p;
@@ -169,15 +206,17 @@ int run(int copies, int notesEach, int pauseMs, QString path, bool asTyped) {
     }
     const qint64 seconds = clock.elapsed() / 1000;
 
-    QSqlDatabase db = data::openDatabase(path, QStringLiteral("check"));
-    const int notesStored = data::scalar(db, data::Statement{QStringLiteral("select count(*) from shd")}).toInt();
+    QSqlDatabase db = target.open(QStringLiteral("check"));
+    const int notesStored =
+        data::scalar(db, data::Statement{QStringLiteral("select count(*) from shd")}).toInt();
     const int distinct =
         data::scalar(db, data::Statement{QStringLiteral("select count(distinct 送货单号) from shd")}).toInt();
     bool stockExact = true;
     for (const QString& code : kGoods) {
-        const double stock = data::scalar(db, data::Statement{QStringLiteral("select 库存 from sp where 商品编号 = :c")}
-                                                  .bind(QStringLiteral("c"), code))
-                                 .toDouble();
+        const double stock =
+            data::scalar(db, data::Statement{QStringLiteral("select 库存 from sp where 商品编号 = :c")}.bind(
+                                 QStringLiteral("c"), code))
+                .toDouble();
         const double delivered =
             data::scalar(db, data::Statement{QStringLiteral("select ifnull(sum(l.数量), 0) from shdsp l"),
                                              QStringLiteral("join shd h on h.送货单号 = l.送货单号"),
@@ -189,9 +228,11 @@ int run(int copies, int notesEach, int pauseMs, QString path, bool asTyped) {
     std::printf("%d copies x %d notes, pause 0-%d ms, %lld s\n", copies, notesEach, pauseMs, seconds);
     std::printf("stored %d (the copies counted %d), distinct numbers %d\n", notesStored, stored, distinct);
     std::printf("refusals of the program's own proposals %d, other database messages %d\n", refusals, errors);
-    std::printf("longest wait for the database %lld ms, stock %s\n", longestMs, stockExact ? "exact" : "WRONG");
+    std::printf("longest wait for the database %lld ms, stock %s\n", longestMs,
+                stockExact ? "exact" : "WRONG");
     for (const QString& m : messages) std::printf("  message: %s\n", qPrintable(m));
-    const bool good = refusals == 0 && errors == 0 && stockExact && distinct == notesStored && stored == notesStored;
+    const bool good =
+        refusals == 0 && errors == 0 && stockExact && distinct == notesStored && stored == notesStored;
     return good ? 0 : 1;
 }
 
@@ -206,9 +247,9 @@ int main(int argc, char** argv) {
     };
     const int notesEach = option("--notes", QStringLiteral("200")).toInt();
     const int pauseMs = option("--pause-ms", QStringLiteral("300")).toInt();
-    const QString file = option("--file", QString());
+    const Target target{option("--file", QString()), option("--server", QString())};
     const bool asTyped = args.contains(QStringLiteral("--as-typed"));
     if (args.contains(QStringLiteral("--worker")))
-        return work(file, option("--worker", QStringLiteral("0")).toInt(), notesEach, pauseMs, asTyped);
-    return run(option("--copies", QStringLiteral("2")).toInt(), notesEach, pauseMs, file, asTyped);
+        return work(target, option("--worker", QStringLiteral("0")).toInt(), notesEach, pauseMs, asTyped);
+    return run(option("--copies", QStringLiteral("2")).toInt(), notesEach, pauseMs, target, asTyped);
 }
