@@ -4,6 +4,7 @@
 
 #include "data/DateText.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 
 #include <sqlite3.h>
 #include <QByteArrayView>
@@ -341,6 +342,17 @@ qint64 dataVersion(sqlite3* h) {
     return sqlite3_column_int64(q.stmt, 0);
 }
 
+// What PRAGMA data_version tells on the file: whether anything changed since. On a server the last
+// change's number tells the same for the search texts (numbered in the order they commit).
+qint64 lastChange(const QSqlDatabase& db) {
+    if (data::isServer(db))
+        return data::scalar(
+                   db,
+                   data::Statement{QStringLiteral("select coalesce(max(seq), 0) from shd_search_changes")})
+            .toLongLong();
+    return dataVersion(handleOf(db));
+}
+
 QByteArrayView textColumn(sqlite3_stmt* stmt, int i) {
     const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
     return text ? QByteArrayView(text, sqlite3_column_bytes(stmt, i)) : QByteArrayView();
@@ -459,7 +471,7 @@ void NoteTextIndex::Notes::appendRange(const Notes& other, int from, int to) {
 }
 
 bool NoteTextIndex::isCurrent(const QSqlDatabase& db) const {
-    return loaded_ && !catchingUp_ && dataVersion(handleOf(db)) == version_;
+    return loaded_ && !catchingUp_ && lastChange(db) == version_;
 }
 
 void NoteTextIndex::update(const QSqlDatabase& db) {
@@ -474,7 +486,7 @@ bool NoteTextIndex::step(const QSqlDatabase& db, int rows) {
     }
     if (!catchingUp_) {
         // Read before the changes: a change committed meanwhile makes the next step read again.
-        const qint64 version = dataVersion(handleOf(db));
+        const qint64 version = lastChange(db);
         if (version == version_) return true;
         catchUpVersion_ = version;
         catchingUp_ = true;
@@ -488,6 +500,7 @@ bool NoteTextIndex::step(const QSqlDatabase& db, int rows) {
 
 // The next notes in the order of the number, after the last one read.
 void NoteTextIndex::readChunk(const QSqlDatabase& db, int rows) {
+    if (data::isServer(db)) return readChunkFromServer(db, rows);
     sqlite3* h = handleOf(db);
     if (!loading_) {
         // A change after this one may be missing from the notes read next: it is read as a change.
@@ -515,6 +528,37 @@ void NoteTextIndex::readChunk(const QSqlDatabase& db, int rows) {
         chunk.append(sqlite3_column_int64(q.stmt, 0), moneyOf(q.stmt, 1).raw(), textColumn(q.stmt, 2),
                      textColumn(q.stmt, 3));
     }
+    takeChunk(chunk, count, rows);
+}
+
+// The same read on a server, through the statement helpers.
+void NoteTextIndex::readChunkFromServer(const QSqlDatabase& db, int rows) {
+    if (!loading_) {
+        seen_ = lastChange(db);
+        building_.clear();
+        lastNumber_ = QByteArray();
+        loading_ = true;
+    }
+    data::Statement st{QStringLiteral("select id, 总金额, 送货单号, 文本 from shd_search")};
+    if (!lastNumber_.isNull())
+        st.line(QStringLiteral("where 送货单号 < :last"))
+            .bind(QStringLiteral("last"), QString::fromUtf8(lastNumber_));
+    st.line(QStringLiteral("order by 送货单号 desc limit :rows")).bind(QStringLiteral("rows"), rows);
+    Notes chunk;
+    int count = 0;
+    data::scanColumns(
+        db, st,
+        {QStringLiteral("id"), QStringLiteral("总金额"), QStringLiteral("送货单号"), QStringLiteral("文本")},
+        [&](const QVariant* v) {
+            chunk.append(v[0].toLongLong(), data::Money::fromVariant(v[1]).raw(), v[2].toString().toUtf8(),
+                         v[3].toString().toUtf8());
+            ++count;
+            return true;
+        });
+    takeChunk(chunk, count, rows);
+}
+
+void NoteTextIndex::takeChunk(const Notes& chunk, int count, int rows) {
     building_.appendRange(chunk, 0, chunk.ids.size());
     if (count > 0) lastNumber_ = chunk.number(count - 1).toByteArray();
     if (count < rows) {
@@ -528,6 +572,31 @@ void NoteTextIndex::readChunk(const QSqlDatabase& db, int rows) {
 
 // The next changes after the last one seen; true when there are no more.
 bool NoteTextIndex::readChanges(const QSqlDatabase& db, int rows) {
+    if (data::isServer(db)) {
+        int count = 0;
+        data::scanColumns(
+            db,
+            data::Statement{
+                QStringLiteral("select c.seq, c.id, s.id is not null as present, s.总金额, s.送货单号, "
+                               "s.文本 from shd_search_changes c"),
+                QStringLiteral("left join shd_search s on s.id = c.id where c.seq > :seen order by "
+                               "c.seq limit :rows")}
+                .bind(QStringLiteral("seen"), seen_)
+                .bind(QStringLiteral("rows"), rows),
+            {QStringLiteral("seq"), QStringLiteral("id"), QStringLiteral("present"), QStringLiteral("总金额"),
+             QStringLiteral("送货单号"), QStringLiteral("文本")},
+            [&](const QVariant* v) {
+                seen_ = v[0].toLongLong();
+                Changed& c = changed_[v[1].toLongLong()];
+                c.exists = v[2].toBool();
+                c.total = c.exists ? data::Money::fromVariant(v[3]).raw() : 0;
+                c.number = c.exists ? v[4].toString().toUtf8() : QByteArray();
+                c.text = c.exists ? v[5].toString().toUtf8() : QByteArray();
+                ++count;
+                return true;
+            });
+        return count < rows;
+    }
     sqlite3* h = handleOf(db);
     Prepared q(h,
                "select c.seq, c.id, s.id is not null, s.总金额, s.送货单号, s.文本 from shd_search_changes c "
@@ -778,6 +847,14 @@ class NoteSearcher::Worker : public QObject {
     }
 
     QSqlDatabase connection() {
+        if (connection_.isEmpty() && !serverSource_.isEmpty()) {
+            connection_ = QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(serverSource_, connection_);
+            if (!db.open()) throw data::databaseRefusal(db, db.lastError());
+            // Another workstation's change of the notes is read at once, before the next keystroke asks.
+            db.driver()->subscribeToNotification(QString::fromLatin1(data::kChangeChannel));
+            connect(db.driver(), &QSqlDriver::notification, this, [this] { stepLater(); });
+        }
         if (connection_.isEmpty()) {
             connection_ = QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
@@ -801,6 +878,11 @@ class NoteSearcher::Worker : public QObject {
     QString databaseName_;
     QString options_;
     QString connection_;
+
+  public:
+    QString serverSource_;  // on a server: the connection whose settings the worker's own copies
+
+  private:
     std::shared_ptr<std::atomic<quint64>> latest_;
     std::atomic<quint64> running_{0};
     std::shared_ptr<std::atomic<bool>> textsReady_;
@@ -816,6 +898,7 @@ NoteSearcher::NoteSearcher(const QSqlDatabase& db, QObject* parent)
       inMemory_(std::make_shared<std::atomic<quint64>>(0)) {
     thread_ = new QThread(this);
     worker_ = new Worker(db.databaseName(), db.connectOptions(), latest_, textsReady_, inMemory_);
+    if (data::isServer(db)) worker_->serverSource_ = db.connectionName();
     worker_->moveToThread(thread_);
     connect(thread_, &QThread::finished, worker_, [w = worker_] { delete w; });
     thread_->start();

@@ -124,6 +124,8 @@ class NoteTextIndex {
         bool isRegular(int i) const;
     };
     void readChunk(const QSqlDatabase& db, int rows);
+    void readChunkFromServer(const QSqlDatabase& db, int rows);
+    void takeChunk(const Notes& chunk, int count, int rows);
     bool readChanges(const QSqlDatabase& db, int rows);
     void applyChanges();
 

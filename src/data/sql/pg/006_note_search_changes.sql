@@ -29,3 +29,12 @@ $$;
 CREATE TRIGGER shd_search_changes_ai AFTER INSERT ON shd_search FOR EACH ROW EXECUTE FUNCTION trfp_shd_search_changed();
 CREATE TRIGGER shd_search_changes_au AFTER UPDATE ON shd_search FOR EACH ROW EXECUTE FUNCTION trfp_shd_search_changed();
 CREATE TRIGGER shd_search_changes_ad AFTER DELETE ON shd_search FOR EACH ROW EXECUTE FUNCTION trfp_shd_search_changed();
+
+-- Every workstation's note search listens (LISTEN trfp_changed) and reads the changes at once.
+CREATE FUNCTION trfp_notify_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_notify('trfp_changed', TG_TABLE_NAME);
+    RETURN NULL;
+END
+$$;
+CREATE TRIGGER shd_search_changes_notify AFTER INSERT OR UPDATE ON shd_search_changes FOR EACH STATEMENT EXECUTE FUNCTION trfp_notify_changed();
