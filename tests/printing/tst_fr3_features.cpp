@@ -3,6 +3,7 @@
 // memos as wide as their text, the report's variables, HTML tags in memos, rich text as plain text,
 // columns on a data band, pages of endless height, and attribute bytes in the Windows-1252 code page.
 // Each template here is a small file written for the test; the pages are checked by text and position.
+#include "PdfWords.h"
 #include "data/Environment.h"
 #include "reportengine/Fr3.h"
 #include "reportengine/Render.h"
@@ -324,7 +325,7 @@ class TstFr3Features : public QObject {
     // --- HTML tags ------------------------------------------------------------------------------------
     void htmlTagsStyleTheirRuns() {
         const QString text =
-            "单价<b>[ds.\"金额\"]</b>元<font color=\"#FF0000\">红字</font><i>斜</i><u>线</u>"
+            "单价<b>金额[ds.\"金额\"]</b>元<font color=\"#FF0000\">红字</font><i>斜</i><u>线</u>"
             "<b><i>粗斜</i></b> 1<2";
         Report r = load(
             report(QString("<TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" Width=\"%1\" "
@@ -336,11 +337,11 @@ class TstFr3Features : public QObject {
         r.setDataset(dataset("ds", {"金额"}, {{100}}));
         const PreparedPage p = r.prepare().pages[0];
         const PreparedItem* html = p.object("html");
-        QCOMPARE(html->text, QString("单价100元红字斜线粗斜 1<2"));
+        QCOMPARE(html->text, QString("单价金额100元红字斜线粗斜 1<2"));
         QMap<QString, QPair<int, int>> styles;  // run -> style bits, colour (BGR)
         for (const TextRun& run : html->runs) styles.insert(run.text, {run.font.style, run.font.color});
         QCOMPARE(styles.value("单价"), qMakePair(0, 0));
-        QCOMPARE(styles.value("100"), qMakePair(1, 0));
+        QCOMPARE(styles.value("金额100"), qMakePair(1, 0));
         QCOMPARE(styles.value("红字"), qMakePair(0, 255));
         QCOMPARE(styles.value("斜"), qMakePair(2, 0));
         QCOMPARE(styles.value("线"), qMakePair(4, 0));
@@ -363,6 +364,16 @@ class TstFr3Features : public QObject {
         };
         QVERIFY(redPixels(html->rect) > 20);
         QCOMPARE(redPixels(p.object("plain")->rect), 0);
+
+        // A PDF's text reads back as printed, the bold run too (金 drawn bold is no Kangxi radical ⾦).
+        QTemporaryDir dir;
+        PreparedReport one;
+        one.pages = {p};
+        QString error;
+        QVERIFY2(renderPdf(one, dir.filePath("html.pdf"), &error), qPrintable(error));
+        QStringList words;
+        for (const PdfWord& w : pdfWords(dir.filePath("html.pdf"))) words << w.text;
+        QVERIFY2(words.join("").contains("单价金额100元红字斜线粗斜1<2"), qPrintable(words.join(' ')));
     }
 
     // --- rich text ------------------------------------------------------------------------------------
