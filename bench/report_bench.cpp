@@ -1,94 +1,148 @@
-// How the reports over a period behave with ten years of a busy small factory (the file that
-// note_search_bench makes: 200,000 notes, 1,000,000 lines). For each report and period it reports
-//   - the report's statement as the window runs it (all rows read into memory);
-//   - the report as it was before: the period read through CDate() on every row, and CDate and Month
-//     reading each stored text with the general patterns;
-//   - a floor: the same statement with the period only as a range of the stored text (no date read
-//     per row); the month of the summaries is still read per row.
+// How the report windows behave with ten years of a busy small factory (the file that note_search_bench
+// makes: 200,000 notes, 1,000,000 lines). Each report runs over ten years and over one month through its
+// real window (送货统计报表 or 利润统计, shown), and the program reports
+//   - first rows: from the click until the grid has its first rows and has painted them;
+//   - all rows: until the last row has arrived; footer: until the footer shows its sums;
+//   - longest UI block: the longest gap between ticks of a 2 ms timer meanwhile;
+//   - memory: how much the process grew while the result was read (resident set);
+//   - the floor: the bare statement stepped through by SQLite on the window's connection, to its first
+//     and to its last row, with no value read;
+//   - before: the same statement loaded as rows of values on the interface thread, as the windows did
+//     (the whole time is one block of the interface thread).
 // Usage: report_bench [database file] (default /tmp/trfp-bench/trfp.mdb; run note_search_bench first)
 
 #include "data/DataHub.h"
-#include "data/DateText.h"
+#include "data/Dataset.h"
 #include "data/Sql.h"
-#include "data/SqlFunctions.h"
 #include "reports/Profit.h"
 #include "reports/Statistics.h"
+#include "reports/Tlrform.h"
+#include "reports/Ttj_Form.h"
+#include "ui/DataGrid.h"
 
 #include <sqlite3.h>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDriver>
-#include <algorithm>
+#include <QTableView>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
 
-// The median of three runs, in milliseconds.
-template <class F>
-double medianMs(F&& run) {
-    double ms[3];
-    for (double& m : ms) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        m = t.nsecsElapsed() / 1e6;
-    }
-    std::sort(std::begin(ms), std::end(ms));
-    return ms[1];
+// The resident set of this process in MB.
+double residentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
 }
 
-std::optional<QDate> patternDate(sqlite3_value* v) {
-    if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
-    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return data::parseStoredDate(QString::fromUtf8(t, sqlite3_value_bytes(v)));
-}
+struct Floor {
+    double firstMs = 0, allMs = 0;
+};
 
-// CDate and Month as they were: every stored text read with the general patterns.
-void usePatternDates(const QSqlDatabase& db) {
+// The statement stepped through by SQLite alone: no value is read.
+Floor floorOf(const QSqlDatabase& db, const data::Statement& st) {
     sqlite3* h = *static_cast<sqlite3* const*>(db.driver()->handle().data());
-    auto cdate = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
-        if (const auto d = patternDate(argv[0])) {
-            const QByteArray b = data::isoDate(*d).toUtf8();
-            sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_result_null(ctx);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = st.text().toUtf8();
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(h));
+        return {};
+    }
+    QList<QByteArray> keep;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+        const QString key = QString::fromUtf8(sqlite3_bind_parameter_name(stmt, i) + 1);
+        keep << st.params.value(key).toString().toUtf8();
+        sqlite3_bind_text(stmt, i, keep.last().constData(), int(keep.last().size()), SQLITE_STATIC);
+    }
+    Floor f;
+    bool first = true;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        if (first) {
+            f.firstMs = t.nsecsElapsed() / 1e6;
+            first = false;
         }
-    };
-    auto month = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
-        if (const auto d = patternDate(argv[0]))
-            sqlite3_result_int(ctx, d->month());
-        else
-            sqlite3_result_null(ctx);
-    };
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(h, "CDate", 1, flags, nullptr, cdate, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(h, "Month", 1, flags, nullptr, month, nullptr, nullptr, nullptr);
+    f.allMs = t.nsecsElapsed() / 1e6;
+    if (first) f.firstMs = f.allMs;
+    sqlite3_finalize(stmt);
+    return f;
 }
 
-// The statement with its period read as dates on every row, as the reports selected before.
-data::Statement throughCDate(data::Statement st) {
-    for (QString& line : st.lines) {
-        line.replace(QStringLiteral("shd.日期2>=:fd And shd.日期2<:tdNext And "), QString());
-        line.replace(QStringLiteral("(shd.日期2 >= :frq) and (shd.日期2 < :trqNext) and "), QString());
+struct Heartbeat {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer timer;
+    Heartbeat() {
+        clock.start();
+        timer.setInterval(2);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            longest = qMax(longest, now - last);
+            last = now;
+        });
+        timer.start();
     }
-    return st;
-}
+    void reset() {
+        last = clock.elapsed();
+        longest = 0;
+    }
+};
 
-// The same rows with the least work per row: the period as a range of the stored text only.
-data::Statement floorOf(data::Statement st) {
-    for (QString& line : st.lines) {
-        line.replace(QStringLiteral(" And CDate(shd.日期2)>=:fd And CDate(shd.日期2)<=:td"), QString());
-        line.replace(QStringLiteral(" and (CDate(shd.日期2) >= :frq) and (CDate(shd.日期2) <=:trq)"),
-                     QString());
+struct Run {
+    int rows = 0;
+    double firstMs = 0, allMs = 0, footerMs = 0, longestMs = 0, grownMb = 0;
+};
+
+// Triggers a report and follows it to its last row and its footer.
+template <class Trigger>
+Run follow(QApplication& app, Heartbeat& beat, ui::DataGrid* grid, Trigger trigger) {
+    data::Dataset* ds = grid->dataset();
+    ds->close();  // the previous result's memory goes first
+    app.processEvents();
+    const double before = residentMb();
+    beat.reset();
+    Run r;
+    QElapsedTimer t;
+    t.start();
+    trigger();
+    auto footerKnown = [&] {
+        for (const ui::GridColumn& c : grid->columns())
+            if (c.footerSum && grid->isColumnVisible(c.field) && grid->footerText(c.field).isEmpty())
+                return false;
+        return true;
+    };
+    while (ds->isLoading() || !footerKnown()) {
+        if (r.firstMs == 0 && ds->count() > 0) {
+            grid->view()->viewport()->repaint();  // the first rows painted
+            r.firstMs = t.nsecsElapsed() / 1e6;
+        }
+        if (r.footerMs == 0 && footerKnown()) r.footerMs = t.nsecsElapsed() / 1e6;
+        app.processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
-    return st;
+    app.processEvents();
+    r.allMs = t.nsecsElapsed() / 1e6;
+    if (r.firstMs == 0) r.firstMs = r.allMs;
+    if (r.footerMs == 0) r.footerMs = r.allMs;
+    r.longestMs = double(beat.longest);
+    r.rows = ds->count();
+    r.grownMb = residentMb() - before;
+    return r;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QString path =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/trfp-bench/trfp.mdb");
     if (!QFileInfo::exists(path)) {
@@ -107,6 +161,17 @@ int main(int argc, char** argv) {
             .value(0)
             .value(QStringLiteral("客户名称"))
             .toString();
+
+    reports::Ttj_Form tj(hub);
+    reports::Tlrform lr(hub);
+    tj.show();
+    lr.show();
+    app.processEvents();
+    Heartbeat beat;
+
+    auto setText = [](QWidget* w, const char* name, const QString& text) {
+        w->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text);
+    };
     struct Period {
         const char* name;
         QString from, to;
@@ -115,38 +180,79 @@ int main(int argc, char** argv) {
         {"ten years", QStringLiteral("2000-01-01"), QStringLiteral("2009-12-31")},
         {"one month", QStringLiteral("2005-06-01"), QStringLiteral("2005-06-30")},
     };
-    std::printf("%-34s %-10s %9s %10s %10s %10s\n", "report", "period", "rows", "now", "before", "floor");
+    struct Case {
+        QString name;
+        QString variant;  // a variant of 送货统计报表; empty: 利润统计
+        QString customer;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("送货统计报表(月份)"), QStringLiteral("送货统计报表(月份)"), {}},
+        {QStringLiteral("送货统计报表(客户、月份) 一个客户"), QStringLiteral("送货统计报表(客户、月份)"),
+         customer},
+        {QStringLiteral("对账单 一个客户"), QStringLiteral("对账单"), customer},
+        {QStringLiteral("对账单 所有客户"), QStringLiteral("对账单"), {}},
+        {QStringLiteral("利润统计 所有客户"), {}, {}},
+    };
+
+    std::printf("%-30s %-9s %8s %9s %9s %9s %8s %7s %15s\n", "report", "period", "rows", "first", "all",
+                "footer", "longest", "memory", "floor");
+    std::printf("%-30s %-9s %8s %9s %9s %9s %8s %7s %15s\n", "", "", "", "rows", "rows", "", "UI block",
+                "grown", "first / all");
+    struct Before {
+        QString name;
+        const char* period;
+        data::Statement st;
+    };
+    QList<Before> befores;
     for (const Period& p : periods) {
-        struct Report {
-            QString name;
+        for (const Case& c : cases) {
             data::Statement st;
-        };
-        QList<Report> reports;
-        for (const char* caption : {"送货统计报表(月份)", "送货统计报表(客户、月份)", "对账单"}) {
-            const auto* v = reports::findStatisticsVariant(QString::fromUtf8(caption));
-            const QString c = v->filterInput ? customer : QString();
-            reports << Report{v->caption + (c.isEmpty() ? QString() : QStringLiteral(" 一个客户")),
-                              reports::statisticsStatement(*v, {p.from, p.to, c, {}, {}})};
-        }
-        // Every customer's statement over ten years is a million rows: loading those is another matter.
-        if (QString::fromUtf8(p.name) == QStringLiteral("one month"))
-            reports << Report{
-                QStringLiteral("对账单 所有客户"),
-                reports::statisticsStatement(*reports::findStatisticsVariant(QStringLiteral("对账单")),
-                                             {p.from, p.to, QStringLiteral("%"), {}, {}})};
-        reports << Report{QStringLiteral("利润统计 所有客户"),
-                          reports::profitStatement({p.from, p.to, {}, {}, {}, {}})};
-        for (const Report& r : reports) {
-            qsizetype rows = 0;
-            usePatternDates(db);
-            const double before = medianMs([&] { data::rows(db, throughCDate(r.st)); });
-            data::registerSqlFunctions(db);
-            const double now = medianMs([&] { rows = data::rows(db, r.st).size(); });
-            const double floor = medianMs([&] { data::rows(db, floorOf(r.st)); });
-            std::printf("%-34s %-10s %9lld %7.0f ms %7.0f ms %7.0f ms\n", qPrintable(r.name), p.name,
-                        static_cast<long long>(rows), now, before, floor);
+            ui::DataGrid* grid;
+            Run r;
+            if (!c.variant.isEmpty()) {
+                setText(&tj, "fedit", p.from);
+                setText(&tj, "tedit", p.to);
+                setText(&tj, "khedit", c.customer);
+                st = reports::statisticsStatement(*reports::findStatisticsVariant(c.variant),
+                                                  {p.from, p.to, c.customer, {}, {}});
+                grid = tj.tjgrid();
+                r = follow(app, beat, grid, [&] { tj.runVariant(c.variant); });
+            } else {
+                setText(&lr, "Fqedit", p.from);
+                setText(&lr, "TqEdit", p.to);
+                st = reports::profitStatement({p.from, p.to, {}, {}, {}, {}});
+                grid = lr.lrgrid();
+                r = follow(app, beat, grid, [&] { lr.runQuery(); });
+            }
+            const Floor f = floorOf(db, st);
+            std::printf("%-30s %-9s %8d %6.0f ms %6.0f ms %6.0f ms %5.0f ms %4.0f MB %5.0f / %5.0f ms\n",
+                        qPrintable(c.name), p.name, r.rows, r.firstMs, r.allMs, r.footerMs, r.longestMs,
+                        r.grownMb, f.firstMs, f.allMs);
             std::fflush(stdout);
+            befores << Before{c.name, p.name, st};
         }
+    }
+    // Close the windows' results before measuring the old way's memory.
+    tj.tjqry()->close();
+    lr.lrqry()->close();
+    app.processEvents();
+
+    std::printf("\nbefore: rows of values read on the interface thread (one block)\n");
+    std::printf("%-30s %-9s %8s %9s %7s\n", "report", "period", "rows", "block", "memory");
+    for (const Before& b : befores) {
+        data::Dataset plain(QStringLiteral("plain"));
+        plain.setDatabase(db);
+        plain.setStatement(b.st.lines);
+        for (auto it = b.st.params.cbegin(); it != b.st.params.cend(); ++it)
+            plain.setParam(it.key(), it.value());
+        const double mem = residentMb();
+        QElapsedTimer t;
+        t.start();
+        plain.open();
+        const double ms = t.nsecsElapsed() / 1e6;
+        std::printf("%-30s %-9s %8d %6.0f ms %4.0f MB\n", qPrintable(b.name), b.period, plain.count(), ms,
+                    residentMb() - mem);
+        std::fflush(stdout);
     }
     return 0;
 }

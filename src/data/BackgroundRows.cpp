@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace data {
 
@@ -154,7 +155,7 @@ struct Finalize {
 // are first sent, which is the order the interface thread keeps them in.
 class Packer {
   public:
-    explicit Packer(int columns) : columns_(columns) { fresh(); }
+    explicit Packer(int columns) : columns_(columns), last_(std::max(columns, 1)) { fresh(); }
 
     void null() { put(RowPage::Null, 0); }
     void integer(qint64 v) { put(RowPage::Integer, quint64(v)); }
@@ -163,13 +164,20 @@ class Packer {
         std::memcpy(&bits, &d, sizeof bits);
         put(RowPage::Real, bits);
     }
-    void text(const char* p, int n) {
+    // A column often repeats the text of the row before (the lines of one note): that is looked up once.
+    void text(int column, const char* p, int n) {
         if (!p) p = "";
+        Last& last = last_[column];
+        if (last.index >= 0 && last.bytes.size() == n &&
+            std::memcmp(last.bytes.constData(), p, size_t(n)) == 0)
+            return put(RowPage::Text, quint64(last.index));
         auto it = texts_.constFind(QByteArray::fromRawData(p, n));
         if (it == texts_.constEnd()) {
             it = texts_.insert(QByteArray(p, n), next_++);
             page_->newTexts << QString::fromUtf8(p, n);
         }
+        last.bytes = it.key();
+        last.index = qint64(*it);
         put(RowPage::Text, *it);
     }
     void blob(const QByteArray& b) {
@@ -188,12 +196,19 @@ class Packer {
     void fresh() {
         page_ = std::make_shared<RowPage>();
         page_->columns = columns_;
+        page_->types.reserve(size_t(columns_) * 1024);
+        page_->cells.reserve(size_t(columns_) * 1024);
     }
     void put(quint8 type, quint64 bits) {
         page_->types.push_back(type);
         page_->cells.push_back(bits);
     }
+    struct Last {
+        QByteArray bytes;
+        qint64 index = -1;
+    };
     int columns_;
+    std::vector<Last> last_;  // by column
     quint32 next_ = 0;
     QHash<QByteArray, quint32> texts_;
     std::shared_ptr<RowPage> page_;
@@ -272,7 +287,6 @@ void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QS
     const quint64 ticket = ticket_->fetch_add(1) + 1;
     running_ = true;
     const QString source = db.connectionName();
-    const bool sqlite = sqliteHandle(db) != nullptr;
     auto latest = ticket_;
     // Tells on the interface thread, unless another run has started meanwhile.
     auto tell = [this, ticket](auto&& what) {
@@ -291,122 +305,9 @@ void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QS
         });
     };
 
-    // The rows.
-    launch([=, this] {
-        try {
-            WorkerConnection connection(source);
-            const QSqlDatabase wdb = connection.db();
-            QHash<QString, Money> totals;  // without SQLite, summed here
-            std::shared_ptr<RowPage> last;
-            QElapsedTimer sincePage;
-            sincePage.start();
-            if (sqlite3* h = sqliteHandle(wdb)) {
-                Interrupt interrupt{latest.get(), ticket};
-                sqlite3_progress_handler(h, 1000, &Interrupt::check, &interrupt);
-                sqlite3_stmt* stmt = prepareBound(wdb, h, st.text(), st.params);
-                Finalize finalize{stmt};
-                const int columns = sqlite3_column_count(stmt);
-                QStringList names;
-                for (int i = 0; i < columns; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
-                tell([this, names] { emit columnsKnown(names); });
-                Packer packer(columns);
-                int shown = 0;
-                for (;;) {
-                    const int rc = sqlite3_step(stmt);
-                    if (rc == SQLITE_DONE) break;
-                    if (rc != SQLITE_ROW) {
-                        if (!current(ticket)) return;
-                        throw databaseError(wdb, rc, QString::fromUtf8(sqlite3_errmsg(h)));
-                    }
-                    for (int i = 0; i < columns; ++i) {
-                        switch (sqlite3_column_type(stmt, i)) {
-                            case SQLITE_INTEGER:
-                                packer.integer(sqlite3_column_int64(stmt, i));
-                                break;
-                            case SQLITE_FLOAT:
-                                packer.real(sqlite3_column_double(stmt, i));
-                                break;
-                            case SQLITE_NULL:
-                                packer.null();
-                                break;
-                            case SQLITE_BLOB:
-                                packer.blob(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
-                                                       sqlite3_column_bytes(stmt, i)));
-                                break;
-                            default:
-                                packer.text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                            sqlite3_column_bytes(stmt, i));
-                        }
-                    }
-                    packer.endRow();
-                    const int rows = packer.rows();
-                    if ((shown == 0 && rows >= kFirstPageRows) || rows >= kPageRows ||
-                        ((rows & 15) == 0 && sincePage.elapsed() >= kPageEveryMs)) {
-                        if (!current(ticket)) return;
-                        tell([this, page = packer.take()] { emit pageArrived(page); });
-                        shown += rows;
-                        sincePage.restart();
-                    }
-                }
-                last = packer.take();
-            } else {
-                QSqlQuery q = exec(wdb, st);
-                const QSqlRecord rec = q.record();
-                QStringList names;
-                for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
-                tell([this, names] { emit columnsKnown(names); });
-                QList<int> summed;
-                for (const QString& f : sumFields) {
-                    totals.insert(f, Money());
-                    for (int i = 0; i < names.size(); ++i)
-                        if (names[i].compare(f, Qt::CaseInsensitive) == 0) summed << i;
-                }
-                Packer packer(int(names.size()));
-                int shown = 0;
-                while (q.next()) {
-                    if (!current(ticket)) return;
-                    for (int i = 0; i < names.size(); ++i) {
-                        const QVariant v = q.value(i);
-                        if (v.isNull())
-                            packer.null();
-                        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-                            packer.real(v.toDouble());
-                        else if (isNumberValue(v))
-                            packer.integer(v.toLongLong());
-                        else if (v.typeId() == QMetaType::QByteArray)
-                            packer.blob(v.toByteArray());
-                        else {
-                            const QByteArray b = v.toString().toUtf8();
-                            packer.text(b.constData(), int(b.size()));
-                        }
-                    }
-                    for (int i : std::as_const(summed)) totals[names[i]] += Money::fromVariant(q.value(i));
-                    packer.endRow();
-                    const int rows = packer.rows();
-                    if ((shown == 0 && rows >= kFirstPageRows) || rows >= kPageRows) {
-                        tell([this, page = packer.take()] { emit pageArrived(page); });
-                        shown += rows;
-                    }
-                }
-                last = packer.take();
-            }
-            tell([this, last, totals, sqlite] {
-                emit pageArrived(last);
-                running_ = false;
-                if (!sqlite) emit totalsKnown(totals);
-                emit finished();
-            });
-        } catch (const DbError& e) {
-            if (current(ticket)) fail(e.text());
-        }
-    });
-
-    // The totals, by a statement of their own, so that they are there before the last rows.
-    if (!sqlite || sumFields.isEmpty()) {
-        if (sumFields.isEmpty()) tell([this] { emit totalsKnown({}); });
-        return;
-    }
-    launch([=, this] {
+    // The totals by a statement of their own, for a result of many pages: they are there long before
+    // its last rows. A short result is summed as it is read.
+    std::function<void()> totalsJob = [=, this] {
         try {
             WorkerConnection connection(source);
             const QSqlDatabase wdb = connection.db();
@@ -417,40 +318,166 @@ void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QS
             Interrupt interrupt{latest.get(), ticket};
             sqlite3_progress_handler(h, 1000, &Interrupt::check, &interrupt);
             const QStringList inner = withoutOrderBy(st.lines);
-            // Only fields the statement gives are summed; another sums to nothing.
-            QStringList present;
+            QStringList present;  // the fields asked for that the statement gives
             {
                 sqlite3_stmt* probe = prepareBound(wdb, h, inner.join(QLatin1Char('\n')), st.params);
                 Finalize finalize{probe};
-                for (const QString& f : sumFields)
-                    for (int i = 0; i < sqlite3_column_count(probe); ++i)
-                        if (QString::fromUtf8(sqlite3_column_name(probe, i))
-                                .compare(f, Qt::CaseInsensitive) == 0) {
-                            present << QString::fromUtf8(sqlite3_column_name(probe, i));
-                            break;
-                        }
+                for (int i = 0; i < sqlite3_column_count(probe); ++i) {
+                    const QString name = QString::fromUtf8(sqlite3_column_name(probe, i));
+                    if (sumFields.contains(name, Qt::CaseInsensitive)) present << name;
+                }
             }
             QHash<QString, Money> totals;
             for (const QString& f : sumFields) totals.insert(f, Money());
-            if (!present.isEmpty()) {
-                QStringList sums;
-                for (const QString& f : std::as_const(present))
-                    sums << QStringLiteral("MoneySum(%1)").arg(quoted(f));
-                const QString text = QStringLiteral("SELECT %1 FROM (\n%2\n)")
-                                         .arg(sums.join(QStringLiteral(", ")), inner.join(QLatin1Char('\n')));
-                sqlite3_stmt* stmt = prepareBound(wdb, h, text, st.params);
-                Finalize finalize{stmt};
-                const int rc = sqlite3_step(stmt);
-                if (rc != SQLITE_ROW) {
-                    if (!current(ticket)) return;
-                    throw databaseError(wdb, rc, QString::fromUtf8(sqlite3_errmsg(h)));
-                }
-                for (int i = 0; i < present.size(); ++i)
-                    for (const QString& f : sumFields)
-                        if (f.compare(present[i], Qt::CaseInsensitive) == 0)
-                            totals[f] = Money::fromRaw(sqlite3_column_int64(stmt, i));
+            if (present.isEmpty()) return tell([this, totals] { emit totalsKnown(totals); });
+            QStringList sums;
+            for (const QString& f : std::as_const(present))
+                sums << QStringLiteral("MoneySum(%1)").arg(quoted(f));
+            const QString text = QStringLiteral("SELECT %1 FROM (\n%2\n)")
+                                     .arg(sums.join(QStringLiteral(", ")), inner.join(QLatin1Char('\n')));
+            sqlite3_stmt* stmt = prepareBound(wdb, h, text, st.params);
+            Finalize finalize{stmt};
+            const int rc = sqlite3_step(stmt);
+            if (rc != SQLITE_ROW) {
+                if (!current(ticket)) return;
+                throw databaseError(wdb, rc, QString::fromUtf8(sqlite3_errmsg(h)));
             }
+            for (int i = 0; i < present.size(); ++i)
+                for (const QString& f : sumFields)
+                    if (f.compare(present[i], Qt::CaseInsensitive) == 0)
+                        totals[f] = Money::fromRaw(sqlite3_column_int64(stmt, i));
             tell([this, totals] { emit totalsKnown(totals); });
+        } catch (const DbError& e) {
+            if (current(ticket)) fail(e.text());
+        }
+    };
+
+    // The rows, summed as they are read.
+    launch([=, this] {
+        try {
+            WorkerConnection connection(source);
+            const QSqlDatabase wdb = connection.db();
+            sqlite3* h = sqliteHandle(wdb);
+            QHash<QString, Money> totals;
+            for (const QString& f : sumFields) totals.insert(f, Money());
+            QList<std::pair<int, QString>> summed;  // column, field
+            QElapsedTimer sincePage;
+            sincePage.start();
+            int shown = 0;
+            bool totalsStarted = false;
+            std::optional<Packer> packer;
+            // Sends the page packed so far; a result of many pages has its totals taken beside it.
+            auto send = [&] {
+                tell([this, page = packer->take()] { emit pageArrived(page); });
+                sincePage.restart();
+                if (shown > 0 && !totalsStarted && h && !summed.isEmpty()) {
+                    totalsStarted = true;
+                    tell([this, totalsJob] {
+                        if (running_) launch(totalsJob);
+                    });
+                }
+            };
+            auto columnsAre = [&](const QStringList& names) {
+                tell([this, names] { emit columnsKnown(names); });
+                for (int i = 0; i < names.size(); ++i)
+                    for (const QString& f : sumFields)
+                        if (f.compare(names[i], Qt::CaseInsensitive) == 0) summed << std::pair(i, f);
+                packer.emplace(int(names.size()));
+            };
+            if (h) {
+                Interrupt interrupt{latest.get(), ticket};
+                sqlite3_progress_handler(h, 1000, &Interrupt::check, &interrupt);
+                sqlite3_stmt* stmt = prepareBound(wdb, h, st.text(), st.params);
+                Finalize finalize{stmt};
+                const int columns = sqlite3_column_count(stmt);
+                QStringList names;
+                for (int i = 0; i < columns; ++i) names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+                columnsAre(names);
+                for (;;) {
+                    const int rc = sqlite3_step(stmt);
+                    if (rc == SQLITE_DONE) break;
+                    if (rc != SQLITE_ROW) {
+                        if (!current(ticket)) return;
+                        throw databaseError(wdb, rc, QString::fromUtf8(sqlite3_errmsg(h)));
+                    }
+                    for (int i = 0; i < columns; ++i) {
+                        switch (sqlite3_column_type(stmt, i)) {
+                            case SQLITE_INTEGER:
+                                packer->integer(sqlite3_column_int64(stmt, i));
+                                break;
+                            case SQLITE_FLOAT:
+                                packer->real(sqlite3_column_double(stmt, i));
+                                break;
+                            case SQLITE_NULL:
+                                packer->null();
+                                break;
+                            case SQLITE_BLOB:
+                                packer->blob(
+                                    QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                               sqlite3_column_bytes(stmt, i)));
+                                break;
+                            default:
+                                packer->text(i, reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                             sqlite3_column_bytes(stmt, i));
+                        }
+                    }
+                    for (const auto& [i, f] : std::as_const(summed)) {
+                        const int type = sqlite3_column_type(stmt, i);
+                        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+                            totals[f] += Money::fromDouble(sqlite3_column_double(stmt, i));
+                        else if (type == SQLITE_TEXT)
+                            totals[f] += Money::fromVariant(
+                                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                                  sqlite3_column_bytes(stmt, i)));
+                    }
+                    packer->endRow();
+                    const int rows = packer->rows();
+                    if ((shown == 0 && rows >= kFirstPageRows) || rows >= kPageRows ||
+                        ((rows & 15) == 0 && sincePage.elapsed() >= kPageEveryMs)) {
+                        if (!current(ticket)) return;
+                        send();
+                        shown += rows;
+                    }
+                }
+            } else {
+                QSqlQuery q = exec(wdb, st);
+                const QSqlRecord rec = q.record();
+                QStringList names;
+                for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+                columnsAre(names);
+                while (q.next()) {
+                    if (!current(ticket)) return;
+                    for (int i = 0; i < names.size(); ++i) {
+                        const QVariant v = q.value(i);
+                        if (v.isNull())
+                            packer->null();
+                        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+                            packer->real(v.toDouble());
+                        else if (isNumberValue(v))
+                            packer->integer(v.toLongLong());
+                        else if (v.typeId() == QMetaType::QByteArray)
+                            packer->blob(v.toByteArray());
+                        else {
+                            const QByteArray b = v.toString().toUtf8();
+                            packer->text(i, b.constData(), int(b.size()));
+                        }
+                    }
+                    for (const auto& [i, f] : std::as_const(summed))
+                        totals[f] += Money::fromVariant(q.value(i));
+                    packer->endRow();
+                    const int rows = packer->rows();
+                    if ((shown == 0 && rows >= kFirstPageRows) || rows >= kPageRows) {
+                        send();
+                        shown += rows;
+                    }
+                }
+            }
+            tell([this, last = packer->take(), totals] {
+                emit pageArrived(last);
+                running_ = false;
+                emit totalsKnown(totals);
+                emit finished();
+            });
         } catch (const DbError& e) {
             if (current(ticket)) fail(e.text());
         }
