@@ -607,6 +607,17 @@ class LayoutEngine : public ExpressionContext {
             currentKind_ = h->kind;
             emitChain(*h);
         }
+        // Headers and group headers of the rows going on (ReprintOnNewPage) stand above them again.
+        for (const Band* h : std::as_const(reprint_)) {
+            currentKind_ = h->kind;
+            const double height = bandHeight(*h);
+            emitBand(*h, y_, bandFont(*h));
+            y_ += height;
+        }
+    }
+
+    void reprintOnNewPage(const Band& b) {
+        if (b.extraValue(QStringLiteral("ReprintOnNewPage")) == QLatin1String("True")) reprint_.append(&b);
     }
 
     void finishPage(bool last) {
@@ -757,6 +768,7 @@ class LayoutEngine : public ExpressionContext {
         if (n.header && !rows.isEmpty()) {
             currentKind_ = n.header->kind;
             placeBand(*n.header);
+            reprintOnNewPage(*n.header);
         }
         QVector<Scope> groupScopes(n.groups.size());
         QStringList groupValues;
@@ -766,6 +778,7 @@ class LayoutEngine : public ExpressionContext {
         };
         auto closeGroups = [&](int from) {
             for (int k = int(n.groups.size()) - 1; k >= from; --k) {
+                reprint_.removeAll(n.groups[k]);
                 if (!n.groupFooters[k]) continue;
                 currentKind_ = BandKind::GroupFooter;
                 scope_ = &groupScopes[k];
@@ -794,6 +807,7 @@ class LayoutEngine : public ExpressionContext {
                     groupScopes[k] = scopeNow();
                     currentKind_ = BandKind::GroupHeader;
                     placeBand(*n.groups[k]);
+                    reprintOnNewPage(*n.groups[k]);
                 }
                 groupValues = values;
             }
@@ -814,6 +828,7 @@ class LayoutEngine : public ExpressionContext {
         }
         endColumnLine();
         columns_ = 1;
+        if (n.header) reprint_.removeAll(n.header);
         if (!rows.isEmpty()) closeGroups(0);
         if (fill) fillRows(*fill);
         if (n.footer && !rows.isEmpty()) {
@@ -1056,6 +1071,7 @@ class LayoutEngine : public ExpressionContext {
     QVector<const Band*> titles_, pageHeaders_, pageFooters_;
     QHash<const Band*, QVector<Printed>> printed_;
     QHash<const Band*, Expr> conditions_;
+    QVector<const Band*> reprint_;       // headers printed again at the top of each new page
     QHash<QString, QString> variables_;  // lower-case name -> expression
     QSet<QString> evaluating_;           // variables being evaluated (one that refers to itself stops)
     const Scope* scope_ = nullptr;       // where a footer's aggregates start

@@ -167,8 +167,8 @@ struct Band {
     std::optional<bool> parentFont;
     QList<ReportObject> objects;
 
-    // Attributes the layout reads from here: Condition (group header), Columns, ColumnWidth, ColumnGap,
-    // PrintIfDetailEmpty (data bands).
+    // Attributes the layout reads from here: Condition (group header), ReprintOnNewPage (headers),
+    // Columns, ColumnWidth, ColumnGap, PrintIfDetailEmpty (data bands).
     Attributes extra;
     QList<XmlNode> extraChildren;
     XmlNode raw;  // the whole element for BandKind::Unknown

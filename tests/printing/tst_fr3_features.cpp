@@ -156,6 +156,35 @@ class TstFr3Features : public QObject {
         QCOMPARE(texts(rep.pages[1]), QStringList({"建材", "水泥", "沙子"}));
     }
 
+    // Rows going on over a page break get their header and their group's header again, where the
+    // template asks for it.
+    void headersReprintedOnANewPage_data() {
+        QTest::addColumn<bool>("reprint");
+        QTest::addColumn<QStringList>("secondPage");
+        QTest::newRow("ReprintOnNewPage")
+            << true << QStringList{"表头", "五金", "15", "16", "小计", "建材", "17"};
+        QTest::newRow("printed once") << false << QStringList{"15", "16", "小计", "建材", "17"};
+    }
+    void headersReprintedOnANewPage() {
+        QFETCH(bool, reprint);
+        QFETCH(QStringList, secondPage);
+        const QString again = reprint ? "ReprintOnNewPage=\"True\"" : "";
+        Report r = load(
+            report(band("TfrxHeader", "Header1", 10, 5, again, "表头") +
+                   band("TfrxGroupHeader", "GroupHeader1", 15, 5,
+                        "Condition=\"sales.&#34;类别&#34;\" " + again, "[sales.\"类别\"]") +
+                   band("TfrxMasterData", "MasterData1", 20, 5, "DataSetName=\"sales\"", "[sales.\"名称\"]") +
+                   band("TfrxGroupFooter", "GroupFooter1", 30, 5, {}, "小计")));
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 21; ++i) rows.append({"", i <= 16 ? "五金" : "建材", QString::number(i), 1});
+        r.setDataset(sales(rows));
+        const PreparedReport rep = r.prepare();
+        QCOMPARE(rep.pageCount(), 2);
+        // Page 1: header, group header and 14 rows (80 mm).
+        QCOMPARE(texts(rep.pages[0]).size(), 16);
+        QCOMPARE(texts(rep.pages[1]).mid(0, secondPage.size()), secondPage);
+    }
+
     // An outer group that changes closes and opens the inner one too, even where the inner value stays.
     void nestedGroupsCloseInnerGroupsFirst() {
         Report r = load(
