@@ -559,15 +559,23 @@ void NoteTextIndex::readChunkFromServer(const QSqlDatabase& db, int rows) {
 }
 
 void NoteTextIndex::takeChunk(const Notes& chunk, int count, int rows) {
-    building_.appendRange(chunk, 0, chunk.ids.size());
-    if (count > 0) lastNumber_ = chunk.number(count - 1).toByteArray();
+    if (count > 0) {
+        building_.append(chunk);
+        lastNumber_ = chunk.number(count - 1).toByteArray();
+    }
     if (count < rows) {
-        n_ = std::move(building_);
+        blocks_ = std::move(building_);
         building_.clear();
         loading_ = false;
         loaded_ = true;
         version_ = -1;  // the changes made while reading follow
     }
+}
+
+int NoteTextIndex::size() const {
+    int n = 0;
+    for (const Notes& block : blocks_) n += int(block.ids.size());
+    return n;
 }
 
 // The next changes after the last one seen; true when there are no more.
@@ -620,48 +628,83 @@ bool NoteTextIndex::readChanges(const QSqlDatabase& db, int rows) {
     return count < rows;
 }
 
-// The notes with the changed ones taken out and put in again where their numbers place them.
+// The notes with the changed ones taken out and put in again where their numbers place them. Only the
+// blocks that held or take a changed note are written again.
 void NoteTextIndex::applyChanges() {
     if (changed_.isEmpty()) return;
-    QVector<qint64> changedIds;
-    QVector<std::pair<qint64, const Changed*>> added;
+    QVector<qint64> gone;
+    QVector<Added> added;
     for (auto it = changed_.cbegin(); it != changed_.cend(); ++it) {
-        changedIds.append(it.key());
+        gone.append(it.key());
         if (it->exists) added.append({it.key(), &it.value()});
     }
-    std::sort(changedIds.begin(), changedIds.end());
-    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) {
+    std::sort(gone.begin(), gone.end());
+    std::sort(added.begin(), added.end(), [](const Added& a, const Added& b) {
         return compareNoCase(a.second->number, b.second->number) > 0;
     });
+    if (blocks_.isEmpty()) blocks_.append(Notes());
+    // A note goes into the first block whose lowest number is below its own; the last takes the rest.
+    const int count = int(blocks_.size());
+    QVector<qsizetype> firstAdded(count + 1, added.size());
+    qsizetype a = 0;
+    for (int b = 0; b < count; ++b) {
+        firstAdded[b] = a;
+        const Notes& block = blocks_[b];
+        if (b == count - 1) break;
+        if (block.ids.isEmpty()) continue;
+        const QByteArrayView lowest = block.number(int(block.ids.size()) - 1);
+        while (a < added.size() && compareNoCase(added[a].second->number, lowest) > 0) ++a;
+    }
+    const qint64 lowestId = gone.first(), highestId = gone.last();
+    QVector<Notes> out;
+    out.reserve(count + 2);
+    for (int b = 0; b < count; ++b) {
+        Notes& block = blocks_[b];
+        const qsizetype from = firstAdded[b], to = firstAdded[b + 1];
+        const bool touched = from < to || std::any_of(block.ids.cbegin(), block.ids.cend(), [&](qint64 id) {
+                                 return id >= lowestId && id <= highestId &&
+                                        std::binary_search(gone.cbegin(), gone.cend(), id);
+                             });
+        Notes next = touched ? merged(block, gone, added.constData() + from, to - from) : std::move(block);
+        // A block that grew past twice the usual size is cut in two; an empty one goes.
+        const int size = int(next.ids.size());
+        if (size > 2 * kStepRows) {
+            for (int at = 0; at < size; at += kStepRows) {
+                Notes part;
+                part.appendRange(next, at, std::min(size, at + kStepRows));
+                out.append(std::move(part));
+            }
+        } else if (size > 0) {
+            out.append(std::move(next));
+        }
+    }
+    blocks_ = std::move(out);
+    changed_.clear();
+}
+
+NoteTextIndex::Notes NoteTextIndex::merged(const Notes& block, const QVector<qint64>& gone,
+                                           const Added* added, qsizetype count) {
     Notes out;
-    out.texts.reserve(n_.texts.size() + 1024);
-    out.ends.reserve(n_.ends.size() + added.size());
-    out.seps.reserve(n_.seps.size() + added.size() * kSeparators);
-    out.ids.reserve(n_.ids.size() + added.size());
-    out.totals.reserve(n_.totals.size() + added.size());
-    out.numbers.reserve(n_.numbers.size() + 1024);
-    out.numberEnds.reserve(n_.numberEnds.size() + added.size());
-    const qint64 lowest = changedIds.first(), highest = changedIds.last();
+    const qint64 lowest = gone.first(), highest = gone.last();
     int run = 0;  // the unchanged notes since run go over in one copy
     qsizetype a = 0;
-    const int size = int(n_.ids.size());
+    const int size = int(block.ids.size());
     for (int i = 0; i < size; ++i) {
-        const qint64 id = n_.ids[i];
-        const bool gone =
-            id >= lowest && id <= highest && std::binary_search(changedIds.cbegin(), changedIds.cend(), id);
-        const bool before = a < added.size() && compareNoCase(added[a].second->number, n_.number(i)) > 0;
-        if (!gone && !before) continue;
-        out.appendRange(n_, run, i);
-        run = gone ? i + 1 : i;
-        for (; a < added.size() && compareNoCase(added[a].second->number, n_.number(i)) > 0; ++a)
+        const qint64 id = block.ids[i];
+        const bool isGone =
+            id >= lowest && id <= highest && std::binary_search(gone.cbegin(), gone.cend(), id);
+        const bool before = a < count && compareNoCase(added[a].second->number, block.number(i)) > 0;
+        if (!isGone && !before) continue;
+        out.appendRange(block, run, i);
+        run = isGone ? i + 1 : i;
+        for (; a < count && compareNoCase(added[a].second->number, block.number(i)) > 0; ++a)
             out.append(added[a].first, added[a].second->total, added[a].second->number,
                        added[a].second->text);
     }
-    out.appendRange(n_, run, size);
-    for (; a < added.size(); ++a)
+    out.appendRange(block, run, size);
+    for (; a < count; ++a)
         out.append(added[a].first, added[a].second->total, added[a].second->number, added[a].second->text);
-    n_ = std::move(out);
-    changed_.clear();
+    return out;
 }
 
 bool NoteTextIndex::find(const QString& text, NoteSearchResult& result,
@@ -694,22 +737,24 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
     need(f.salesperson, 9);
     const bool byColumn =
         std::any_of(needles.cbegin(), needles.cend(), [](const Needle& n) { return n.column >= 0; });
-    if (byColumn && n_.irregular > 0) return false;
+    if (byColumn &&
+        std::any_of(blocks_.cbegin(), blocks_.cend(), [](const Notes& b) { return b.irregular > 0; }))
+        return false;
     const bool bounded = !f.from.isEmpty() && !f.to.isEmpty();
     if (bounded && rangeIsOfDates(f)) return false;
     const QByteArray from = f.from.toUtf8(), to = f.to.toUtf8();
 
-    const auto holds = [&](int i, const Needle* skip) {
+    const auto holds = [&](const Notes& block, int i, const Needle* skip) {
         if (bounded) {
-            const QByteArrayView prefix = firstEightCharacters(n_.number(i));
+            const QByteArrayView prefix = firstEightCharacters(block.number(i));
             if (compareBinary(prefix, from) < 0 || compareBinary(prefix, to) > 0) return false;
         }
-        const QByteArrayView text = n_.text(i);
+        const QByteArrayView text = block.text(i);
         for (const Needle& n : needles) {
             if (&n == skip) continue;
             QByteArrayView in = text;
             if (n.column >= 0) {
-                const quint16* at = n_.seps.constData() + qsizetype(i) * kSeparators;
+                const quint16* at = block.seps.constData() + qsizetype(i) * kSeparators;
                 const qsizetype start = n.column ? at[n.column - 1] + 1 : 0;
                 const qsizetype end = n.column < kSeparators ? at[n.column] : text.size();
                 in = text.sliced(start, end - start);
@@ -721,36 +766,40 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
 
     data::Money total;  // adds up without wrapping round
     QVector<qint64> keys;
-    const auto take = [&](int i) {
-        keys.append(n_.ids[i]);
-        total += data::Money::fromRaw(n_.totals[i]);
+    const auto take = [&](const Notes& block, int i) {
+        keys.append(block.ids[i]);
+        total += data::Money::fromRaw(block.totals[i]);
     };
-    const int size = int(n_.ids.size());
-    if (needles.isEmpty()) {
-        for (int i = 0; i < size; ++i) {
-            if (holds(i, nullptr)) take(i);
-            if ((i & 16383) == 16383 && stop && stop()) return false;
+    // The longest needle is searched through every text, usually the rarest; the note of each of its hits
+    // is then checked for the rest (and for this one in its own column).
+    const Needle* first = needles.isEmpty() ? nullptr
+                                            : &*std::max_element(needles.cbegin(), needles.cend(),
+                                                                 [](const Needle& a, const Needle& b) {
+                                                                     return a.bytes.size() < b.bytes.size();
+                                                                 });
+    int found = 0;
+    for (const Notes& block : blocks_) {
+        const int size = int(block.ids.size());
+        if (!first) {
+            for (int i = 0; i < size; ++i) {
+                if (holds(block, i, nullptr)) take(block, i);
+                if ((++found & 16383) == 0 && stop && stop()) return false;
+            }
+            continue;
         }
-    } else {
-        // The longest needle is searched through every text, usually the rarest; the note of each of its
-        // hits is then checked for the rest (and for this one in its own column).
-        const Needle* first = &*std::max_element(
-            needles.cbegin(), needles.cend(),
-            [](const Needle& a, const Needle& b) { return a.bytes.size() < b.bytes.size(); });
-        const char* base = n_.texts.constData();
-        const qsizetype end = n_.texts.size();
-        auto note = n_.ends.cbegin();
-        qsizetype at = 0;
-        for (int found = 0; at < end; ++found) {
+        const char* base = block.texts.constData();
+        const qsizetype end = block.texts.size();
+        auto note = block.ends.cbegin();
+        for (qsizetype at = 0; at < end;) {
             const qsizetype hit = findBytes(base + at, end - at, first->bytes);
             if (hit < 0) break;
             // No match crosses a zero byte: the hit lies in the first note that ends after it.
-            note = std::lower_bound(note, n_.ends.cend(), qint32(at + hit));
-            const int i = int(note - n_.ends.cbegin());
-            if (holds(i, first->column < 0 ? first : nullptr)) take(i);
+            note = std::lower_bound(note, block.ends.cend(), qint32(at + hit));
+            const int i = int(note - block.ends.cbegin());
+            if (holds(block, i, first->column < 0 ? first : nullptr)) take(block, i);
             at = *note + 1;
             ++note;
-            if ((found & 4095) == 4095 && stop && stop()) return false;
+            if ((++found & 4095) == 0 && stop && stop()) return false;
         }
     }
     result.keys = std::move(keys);

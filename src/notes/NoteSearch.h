@@ -93,7 +93,7 @@ class NoteTextIndex {
     bool isCurrent(const QSqlDatabase& db) const;
     // Every note has been read once (the texts may lag behind the file by the changes since).
     bool isLoaded() const { return loaded_; }
-    int size() const { return int(n_.ids.size()); }
+    int size() const;
     // Whether find() answers for this text exactly as the joined text's LIKE '%text%' does.
     static bool canFind(const QString& text);
     // Adds to `result` the notes whose search text holds `text` as LIKE '%text%' finds it (letters
@@ -123,29 +123,33 @@ class NoteTextIndex {
         QByteArrayView text(int i) const;
         bool isRegular(int i) const;
     };
+    struct Changed {  // a note as it stands after a change
+        bool exists = false;
+        qint64 total = 0;
+        QByteArray number, text;
+    };
+    using Added = std::pair<qint64, const Changed*>;  // id and note
     void readChunk(const QSqlDatabase& db, int rows);
     void readChunkFromServer(const QSqlDatabase& db, int rows);
     void takeChunk(const Notes& chunk, int count, int rows);
     bool readChanges(const QSqlDatabase& db, int rows);
     void applyChanges();
+    static Notes merged(const Notes& block, const QVector<qint64>& gone, const Added* added, qsizetype count);
 
-    Notes n_;  // the notes as of the last completed step
+    // The notes as of the last completed step, in blocks of a few thousand one after the other, so that
+    // a change rewrites only the block of the note it changes.
+    QVector<Notes> blocks_;
     bool loaded_ = false;
     qint64 version_ = -1;  // data_version when the texts were last brought up to date
     // Reading every note: the notes read so far, the last number read and the last change before.
     bool loading_ = false;
-    Notes building_;
+    QVector<Notes> building_;
     QByteArray lastNumber_;
-    qint64 seen_ = 0;  // changes up to this seq are in n_ (or in changed_)
+    qint64 seen_ = 0;  // changes up to this seq are in blocks_ (or in changed_)
     // Bringing the texts up to date: the notes changed since, by id (none: deleted), and the
     // data_version from before the first read of the changes.
     bool catchingUp_ = false;
     qint64 catchUpVersion_ = -1;
-    struct Changed {
-        bool exists = false;
-        qint64 total = 0;
-        QByteArray number, text;
-    };
     QHash<qint64, Changed> changed_;
 };
 

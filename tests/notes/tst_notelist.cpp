@@ -443,9 +443,14 @@ void TestNoteList::textsFollowWritesBetweenTheirSteps() {
     db.insert(QStringLiteral("shd"), {{QStringLiteral("送货单号"), QStringLiteral("2009129999")},
                                       {QStringLiteral("客户名称"), QStringLiteral("新公司")},
                                       {QStringLiteral("总金额"), 3}});
+    // More new notes than a block of the texts holds twice: all go into the first block, which is cut.
+    data::execRaw(db.db(),
+                  QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE "
+                                 "i < 10500) INSERT INTO shd (送货单号, 客户名称, 总金额) SELECT "
+                                 "printf('2010%06d', i), '批量公司' || (i % 7), i FROM n"));
     index.update(reader.db);
     QVERIFY(index.isCurrent(reader.db));
-    QCOMPARE(index.size(), 48);
+    QCOMPARE(index.size(), 48 + 10500);
     NoteFilters customer;
     customer.customer = QStringLiteral("公司");
     NoteFilters status;
