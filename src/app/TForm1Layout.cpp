@@ -8,6 +8,7 @@
 #include "ui/LookupButton.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -112,10 +113,10 @@ QList<ui::GridColumn> deliveryListColumns() {
 // The note list: title = field name; every title but 总金额 and 发货方式 sorts.
 QList<ui::GridColumn> noteListColumns() {
     const QList<std::pair<const char*, int>> fields = {
-        {"日期", 115},     {"送货单号", 100}, {"客户名称", 150}, {"状态", 60},
-        {"总金额", 90},    {"签回人员", 80},  {"签回时间", 120}, {"送货车牌", 100},
-        {"送货地址", 100}, {"发货方式", 70},  {"联系电话", 100}, {"开单人员", 100},
-        {"业务员", 100},   {"录入人员", 100}, {"录入时间", 100}, {"备注", 100}};
+        {"日期", 115},     {"送货单号", 100}, {"客户名称", 150}, {"状态", 60},      {"总金额", 90},
+        {"签回人员", 80},  {"签回时间", 120}, {"送货车牌", 100}, {"送货地址", 100}, {"发货方式", 70},
+        {"联系电话", 100}, {"开单人员", 100}, {"业务员", 100},   {"录入人员", 100}, {"录入时间", 100},
+        {"备注", 100},     {"打印次数", 60}};
     QList<ui::GridColumn> cols;
     for (const auto& [name, width] : fields) {
         auto c = column(QString::fromUtf8(name), width);
@@ -367,6 +368,11 @@ QWidget* TForm1::buildListTab() {
     QLineEdit* scan = edit("smqhedit", panel, 80);
     scan->setToolTip(QStringLiteral("扫描送货单上的二维码，送货单即改为已签回"));
     g->addWidget(scan, 2, 1);
+    // The printed notes not signed back within the days of 公司资料, oldest print first.
+    auto* overdue = new QCheckBox(QStringLiteral("未签回超期"), panel);
+    overdue->setObjectName(QStringLiteral("cqwqh"));
+    overdue->setToolTip(QStringLiteral("只列出打印后超过公司资料中的天数仍未签回的送货单，最早打印的在前"));
+    g->addWidget(overdue, 2, 2, 1, 2);
     for (int c = 1; c < 10; c += 2) g->setColumnStretch(c, 1);
     v->addWidget(panel);
 

@@ -20,6 +20,7 @@
 #include "users/TepassForm.h"
 #include "users/TloginForm.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -66,7 +67,7 @@ void TForm1::createSubsystems() {
          filterEdit(QStringLiteral("cpedit")), filterEdit(QStringLiteral("ztedit")),
          filterEdit(QStringLiteral("qhedit")), filterEdit(QStringLiteral("kdedit")),
          filterEdit(QStringLiteral("ywedit")), shdgrid(), cpgrid(), noteOperationsButton(), lineMenu(),
-         filterEdit(QStringLiteral("smqhedit"))},
+         filterEdit(QStringLiteral("smqhedit")), findChild<QAbstractButton*>(QStringLiteral("cqwqh"))},
         this);
     auto* issuing = new notes::IssueController(
         *hub_,

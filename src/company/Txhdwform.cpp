@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace company {
@@ -25,6 +26,8 @@ const QString kMonthly = QStringLiteral("每月从 1 开始");
 const QString kDaily = QStringLiteral("每天从 1 开始");
 const QString kLogo = QStringLiteral("公司图标");
 const QString kPeriod = QStringLiteral("月天");
+const QString kSignBackDays = QStringLiteral("签回天数");
+constexpr int kDefaultSignBackDays = 7;  // a row without a value (the column's default)
 
 struct FieldRow {
     const char* column;
@@ -33,8 +36,8 @@ struct FieldRow {
 };
 // The fields of the window from top to bottom (the invoice columns are not shown here).
 const FieldRow kFields[] = {
-    {"中文名称", "中文名称：", true}, {"英文名称", "英文名称：", true}, {"中文简称", "中文简称：", false},
-    {"公司地址", "公司地址：", true}, {"公司电话", "公司电话：", false}, {"公司传真", "公司传真：", false},
+    {"中文名称", "中文名称：", true},  {"英文名称", "英文名称：", true},  {"中文简称", "中文简称：", false},
+    {"公司地址", "公司地址：", true},  {"公司电话", "公司电话：", false}, {"公司传真", "公司传真：", false},
     {"公司网址", "公司网址：", false}, {"公司邮箱", "公司邮箱：", false},
 };
 }  // namespace
@@ -56,7 +59,8 @@ Txhdwform::Txhdwform(data::DataHub& hub, QWidget* parent) : QDialog(parent), hub
         auto* edit = new QLineEdit;
         edit->setObjectName(column);
         edit->setMinimumWidth(f.wide ? 380 : 200);
-        connect(edit, &QLineEdit::textEdited, this, [this, column](const QString& t) { setProfileField(column, t); });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, column](const QString& t) { setProfileField(column, t); });
         edits_.insert(column, edit);
         form->addRow(QString::fromUtf8(f.label), edit);
     }
@@ -92,6 +96,14 @@ Txhdwform::Txhdwform(data::DataHub& hub, QWidget* parent) : QDialog(parent), hub
             if (on) setProfileField(kPeriod, b->text());
         });
 
+    // The note list's 未签回超期 shows the printed notes not signed back after this many days.
+    qhts_ = new QSpinBox;
+    qhts_->setObjectName(QStringLiteral("qhts"));
+    qhts_->setRange(1, 365);
+    qhts_->setSuffix(QStringLiteral(" 天"));
+    connect(qhts_, &QSpinBox::valueChanged, this, [this](int days) { setProfileField(kSignBackDays, days); });
+    form->addRow(QStringLiteral("未签回超期天数："), qhts_);
+
     auto* saveButton = new QPushButton(QStringLiteral("&S保存"));
     saveButton->setObjectName(QStringLiteral("saveBtn"));
     connect(saveButton, &QPushButton::clicked, this, [this] {
@@ -111,7 +123,9 @@ Txhdwform::Txhdwform(data::DataHub& hub, QWidget* parent) : QDialog(parent), hub
     layout->addLayout(buttons);
 }
 
-data::Dataset& Txhdwform::profile() const { return *hub_.xhqry; }
+data::Dataset& Txhdwform::profile() const {
+    return *hub_.xhqry;
+}
 
 void Txhdwform::showEvent(QShowEvent* e) {
     showProfile();
@@ -121,6 +135,9 @@ void Txhdwform::showEvent(QShowEvent* e) {
 void Txhdwform::showProfile() {
     showing_ = true;
     for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) it.value()->setText(profile().text(it.key()));
+    bool known = false;
+    const int days = profile().field(kSignBackDays).toInt(&known);
+    qhts_->setValue(known && days > 0 ? days : kDefaultSignBackDays);
     const QString period = profile().text(kPeriod);
     // Neither caption stored: no button selected.
     for (QRadioButton* b : {monthly_, daily_}) b->setAutoExclusive(false);
@@ -149,8 +166,9 @@ void Txhdwform::setProfileField(const QString& column, const QVariant& value) {
 }
 
 void Txhdwform::addLogo() {
-    const QString path = ui::dialogs().openFile(QStringLiteral("加入图标"), QString(),
-                                                QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.bmp *.gif);;所有文件 (*)"));
+    const QString path =
+        ui::dialogs().openFile(QStringLiteral("加入图标"), QString(),
+                               QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.bmp *.gif);;所有文件 (*)"));
     if (path.isEmpty()) return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -159,7 +177,8 @@ void Txhdwform::addLogo() {
     }
     const QByteArray bytes = file.readAll();
     if (QImage::fromData(bytes).isNull()) {
-        ui::dialogs().warn(QStringLiteral("文件 %1 不是可以识别的图片（请选择 PNG、JPEG、BMP 或 GIF 图片）。").arg(path));
+        ui::dialogs().warn(
+            QStringLiteral("文件 %1 不是可以识别的图片（请选择 PNG、JPEG、BMP 或 GIF 图片）。").arg(path));
         return;
     }
     setProfileField(kLogo, bytes);

@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QSpinBox;
 
 namespace data {
 class DataHub;
@@ -17,7 +18,7 @@ namespace company {
 // xhqry stands on (the first in order of 中文简称), in place.
 class Txhdwform : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Txhdwform(data::DataHub& hub, QWidget* parent = nullptr);
 
     // Shows the current profile row (called before every showing).
@@ -27,11 +28,11 @@ public:
     // "加入图标": a picture file into 公司图标.
     void addLogo();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void reject() override;  // closing in any way: asks about unsaved changes (Cancel stays)
 
-private:
+  private:
     data::Dataset& profile() const;
     void setProfileField(const QString& column, const QVariant& value);
     void showLogo();
@@ -41,6 +42,7 @@ private:
     QLabel* gsbz_;                     // 公司图标: the logo, scaled to its frame
     QRadioButton* monthly_;            // 每月从 1 开始
     QRadioButton* daily_;              // 每天从 1 开始
+    QSpinBox* qhts_;                   // 签回天数: after how many days a printed note is overdue
     bool showing_ = false;             // filling the controls, not the user typing
 };
 

@@ -95,10 +95,13 @@ void IssueController::issue(bool now) {
         return;
     }
 
+    // Print now is stored exactly as print later (未打印, stock untouched) before the print window
+    // opens: the note is on record whatever happens to the window. A print or a PDF actually made
+    // marks it 已打印 and asks the stock question (the print window's ledger does); closed without
+    // printing it stays 未打印.
     IssueContext context;
-    context.mode = mode;
+    context.mode = IssueMode::PrintLater;
     context.user = users::currentUserName(hub_);
-    if (now) context.deductStock = ui::dialogs().confirm(QStringLiteral("是否扣除货品库存?"));
 
     NoteHeader header;
     header.number = proposed ? QString() : shown;
@@ -110,23 +113,12 @@ void IssueController::issue(bool now) {
     header.dispatch = textOf(w_.fhedit);
     header.remark = textOf(w_.bz);
     header.salesperson = textOf(w_.ywy);
+    header.date = textOf(w_.kpdate);
+    header.amountInWords = textOf(w_.jedx);
 
     IssuedNote stored;
     try {
         if (list->isOpen()) list->refresh();
-        if (now && printHook) {
-            // The printed note carries its number: it is taken before the print window opens.
-            if (proposed) {
-                header.number = TakeNoteNumber(hub_.cnn);
-                proposal_.clear();
-                if (w_.shdno) w_.shdno->setText(header.number);
-            }
-            PrintRequest request{&hub_, rows, header.number, textOf(w_.kpdate), textOf(w_.jedx)};
-            printHook(request);
-        }
-        // The texts as they stand once the print window has closed.
-        header.date = textOf(w_.kpdate);
-        header.amountInWords = textOf(w_.jedx);
         context.now = data::now();
         stored = issueNote(hub_.cnn, header, context);
         proposal_ = stored.next;
@@ -142,7 +134,14 @@ void IssueController::issue(bool now) {
         ui::dialogs().error(e.text());
         return;
     }
-    if (now) return;
+    if (now) {
+        if (printHook) {
+            printHook(PrintRequest{&hub_, rows, stored.number, header.date, header.amountInWords});
+            // The note list shows what the prints made of the note (已打印, 打印次数).
+            if (afterIssue) afterIssue();
+        }
+        return;
+    }
     // The number the note got, when it is not the one the field showed.
     QString saved = QStringLiteral("送货单已经保存!");
     if (stored.number != shown) saved += QStringLiteral("\n送货单号：%1").arg(stored.number);

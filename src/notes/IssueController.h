@@ -20,7 +20,7 @@ namespace notes {
 struct PrintRequest {
     data::DataHub* hub = nullptr;
     QList<QVariantMap> lines;  // the rows of cust_sp with 数量 > 0, by 商品编号
-    QString number;            // shdno
+    QString number;            // the number the note was stored under
     QString dateText;          // kpdate
     QString amountInWords;     // jedx
 };
@@ -44,25 +44,23 @@ struct IssueWidgets {
 
 // The two issue buttons of the entry tab.
 //
-// Print now: the rows with a quantity are collected, the number is checked, the user is asked whether
-// stock is to be lowered, the print window runs (printHook), and then the note is stored in one
-// transaction: lines, header with status 已打印, the stock deduction if the user said Yes, the counter,
-// the list's quantities emptied. Stock therefore falls when the note is stored, after the print window
-// has closed, rather than before it opens; nothing the user can see in between depends on it, and no
-// write transaction is ever held open while a window waits for the user.
-// Print later: the same without the question, the print window and the stock; status 未打印, and the
-// message "送货单已经保存!".
+// Both store the note in one transaction before anything else happens: lines, header with status 未打印,
+// the counter, the list's quantities emptied; no stock is touched. Print later then says
+// "送货单已经保存!". Print now opens the print window (printHook) for the stored note: a print or a PDF
+// actually made there puts it on the print ledger, marks it 已打印 and, at the first print, asks
+// "是否扣除货品库存?" (printing::recordNotePrint); closed without printing it stays 未打印, as after
+// print later. No write transaction is ever held open while a window waits for the user.
 class IssueController : public QObject {
     Q_OBJECT
   public:
     IssueController(data::DataHub& hub, const IssueWidgets& widgets, QObject* parent = nullptr);
 
-    // Step 7 of printing now: the print window, shown modally for the entry tab. The printing part
-    // plugs its window in here; it returns when the user closes the window, whether or not anything
-    // was printed. Unset, the issue goes on as if the window had been closed without printing.
+    // Printing now: the print window, shown modally for the note just stored. The printing part plugs
+    // its window in here; it returns when the user closes the window, whether or not anything was
+    // printed. Unset, the note stays as stored (未打印).
     std::function<void(const PrintRequest&)> printHook;
-    // After a note has been stored and the list emptied: the note list re-reads itself (set by the
-    // window that owns the note list).
+    // After a note has been stored and the list emptied, and again after its print window closed: the
+    // note list re-reads itself (set by the window that owns the note list).
     std::function<void()> afterIssue;
 
   public slots:

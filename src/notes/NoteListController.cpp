@@ -418,19 +418,15 @@ void NoteListController::showPrintLedger() {
         ui::dialogs().warn(QStringLiteral("没有选中的送货单"));
         return;
     }
-    auto* dialog = qobject_cast<PrintLedgerDialog*>(ledgerDialog_.data());
-    if (!dialog) {
-        QWidget* owner = w_.shdgrid ? w_.shdgrid->window() : nullptr;
-        dialog = new PrintLedgerDialog(hub_.cnn, owner);
-        ledgerDialog_ = dialog;
-    }
+    // Made for each showing: it holds no connection once closed.
+    PrintLedgerDialog dialog(hub_.cnn, w_.shdgrid ? w_.shdgrid->window() : nullptr);
     try {
-        dialog->showNote(notes->text(QStringLiteral("送货单号")));
+        dialog.showNote(notes->text(QStringLiteral("送货单号")));
     } catch (const data::DbError& e) {
         showError(e);
         return;
     }
-    dialog->exec();
+    dialog.exec();
 }
 
 // --- line editing ------------------------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include <optional>
 
 class QAbstractButton;
-class QDialog;
 class QLineEdit;
 class QMenu;
 
@@ -124,8 +123,7 @@ class NoteListController : public QObject {
     QPointer<data::Dataset> lines_;  // hub_.shdDqry while it lives (the hub may go first)
     NoteListWidgets w_;
     NoteSearcher* searcher_ = nullptr;
-    QPointer<QMenu> editztMENU_;      // the status menu
-    QPointer<QDialog> ledgerDialog_;  // "打印记录", made at its first use
+    QPointer<QMenu> editztMENU_;  // the status menu
     Purpose pending_ = Purpose::Search;
     quint64 staleUpTo_ = 0;      // searches up to this ticket were asked of a list since re-read by others
     QStringList unsortedLines_;  // the statement before title clicks re-ordered it

@@ -8,6 +8,8 @@
 #include "data/Transaction.h"
 #include "notes/IssueController.h"
 #include "notes/Issuing.h"
+#include "notes/NoteStatus.h"
+#include "notes/PrintLedger.h"
 
 #include <QFileInfo>
 
@@ -124,7 +126,10 @@ bool fillDeliveryNote(Report& report, const CompanyTexts& company, const NoteDat
     // The number again as a QR code, where the template places one.
     if (report.hasObject(kNumberQrObject)) report.setPicture(kNumberQrObject, qrCodeImage(note.number));
     if (!anyLineHasDiscount(note.lines)) foldDiscountColumn(report.tpl());
-    report.setDataset(note.header);
+    ReportDataset header = note.header;
+    if (!header.fields.contains(kReprintField, Qt::CaseInsensitive)) header.fields.append(kReprintField);
+    for (QVariantMap& row : header.rows) row.insert(kReprintField, notes::reprintText(note.printNumber));
+    report.setDataset(header);
     report.setDataset(note.lines);
     report.setDataset(note.current);
     if (wrongKind.isEmpty()) return true;
@@ -187,30 +192,45 @@ void foldDiscountColumn(Template& tpl) {
     }
 }
 
-bool markPrintedFromList(data::DataHub& hub, const std::function<bool()>& askDeduct) {
+int recordNotePrint(data::DataHub& hub, const notes::PrintRecord& record,
+                    const std::function<bool()>& askDeduct) {
+    const std::optional<QString> status = notes::noteStatus(hub.cnn, record.number);
+    if (!status) return 0;
+    // Asked before the transaction: no write lock is held while the question is on the screen.
+    const bool deduct = *status == notes::kUnprinted && askDeduct && askDeduct();
     data::Dataset& notesDs = *hub.shdTqry;
-    if (!notesDs.isOpen() || notesDs.currentRow() < 0) return false;
-    const bool deduct = notesDs.text(kStatus) == notes::kUnprinted && askDeduct && askDeduct();
-    const QString number = notesDs.text(QStringLiteral("送货单号"));
-    data::inWriteTransaction(hub.cnn, [&] {
-        if (deduct) {
+    const bool listOnNote =
+        notesDs.isOpen() && notesDs.currentRow() >= 0 &&
+        notesDs.text(QStringLiteral("送货单号")).compare(record.number, Qt::CaseInsensitive) == 0;
+    return data::inWriteTransaction(hub.cnn, [&] {
+        // Another workstation may have printed it meanwhile: its stock went then.
+        if (deduct && notes::noteStatus(hub.cnn, record.number) == notes::kUnprinted) {
             const auto lines = data::rows(
                 hub.cnn,
                 data::Statement{QStringLiteral("select 商品编号, 数量 from shdsp where 送货单号=:sno"),
                                 QStringLiteral("order by 商品编号")}
-                    .bind(QStringLiteral("sno"), number));
+                    .bind(QStringLiteral("sno"), record.number));
             notes::DeductStock(hub.cnn, lines);
         }
-        notesDs.edit();
-        try {
-            notesDs.setField(kStatus, notes::kPrinted);
-            notesDs.post();  // on the same connection, inside the transaction
-        } catch (...) {
-            notesDs.cancel();
-            throw;
+        const int count = notes::writePrintRecord(hub.cnn, record);
+        if (listOnNote) {
+            // Through the list's row, so that it shows the note as it is now.
+            notesDs.edit();
+            try {
+                notesDs.setField(kStatus, notes::kPrinted);
+                notesDs.setField(QStringLiteral("打印次数"), count);
+                notesDs.post();  // on the same connection, inside the transaction
+            } catch (...) {
+                notesDs.cancel();
+                throw;
+            }
+        } else {
+            data::exec(hub.cnn, data::Statement{QStringLiteral("update shd set 状态=:zt where 送货单号=:sno")}
+                                    .bind(QStringLiteral("zt"), notes::kPrinted)
+                                    .bind(QStringLiteral("sno"), record.number));
         }
+        return count;
     });
-    return true;
 }
 
 }  // namespace printing

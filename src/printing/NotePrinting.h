@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 namespace data {
 class DataHub;
@@ -23,7 +24,8 @@ class Dataset;
 }  // namespace data
 namespace notes {
 struct PrintRequest;
-}
+struct PrintRecord;
+}  // namespace notes
 
 namespace printing {
 
@@ -56,7 +58,12 @@ struct NoteData {
     QString date;           // shrq
     QString number;         // shdno
     QString amountInWords;  // dxje
+    int printNumber = 1;    // which print of the note this is: from the second on the page says so
 };
+
+// The field of xhbdbst that says "第N次打印" on a reprint (empty on the first print): templates place
+// it as [xhbdbst."重印标记"].
+inline const QString kReprintField = QStringLiteral("重印标记");
 
 // A one-row report dataset from a dataset's current row (no row when it stands on none or is closed).
 ReportDataset currentRowDataset(const QString& name, const data::Dataset& ds);
@@ -90,10 +97,13 @@ bool anyLineHasDiscount(const ReportDataset& lines);
 // the row is widened evenly back to its full width. Nothing happens to a template without them.
 void foldDiscountColumn(Template& tpl);
 
-// The note list before its print window opens, for the current note of hub.shdTqry: while the note is
-// 未打印, askDeduct is asked and on true the stock of the note's goods is lowered by its lines; the
-// status becomes 已打印 for every status. Stock and status are written in one transaction. Returns
-// false, touching nothing, when the list stands on no note. Throws data::DbError (nothing written).
-bool markPrintedFromList(data::DataHub& hub, const std::function<bool()>& askDeduct);
+// A print or a PDF of a stored note has actually been made (the preview says so): the print goes on the
+// ledger and is counted in shd.打印次数, and the note becomes 已打印, whatever its status was. While it is
+// 未打印, askDeduct is asked first and on true the stock of its goods is lowered by its lines. All of it
+// is written in one transaction; the note list's row shows it at once when the list stands on the note.
+// Returns the note's print count afterwards, or 0 when no note has that number (nothing is written).
+// Throws data::DbError (nothing written).
+int recordNotePrint(data::DataHub& hub, const notes::PrintRecord& record,
+                    const std::function<bool()>& askDeduct);
 
 }  // namespace printing

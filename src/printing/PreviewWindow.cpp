@@ -1,5 +1,6 @@
 #include "printing/PreviewWindow.h"
 
+#include "notes/PrintLedger.h"
 #include "printing/PrintOutput.h"
 #include "reportengine/FontMapping.h"
 #include "reportengine/Render.h"
@@ -211,6 +212,11 @@ bool PreviewWindow::print() {
         ui::dialogs().warn(error);
         return false;
     }
+    // The print dialog may have sent the pages into a PDF file instead of a printer.
+    const bool toFile =
+        printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty();
+    emit printed(toFile ? notes::pdfTarget(printer_.outputFileName()) : printer_.printerName(),
+                 printer_.copyCount());
     return true;
 }
 
@@ -236,6 +242,7 @@ bool PreviewWindow::exportPdf() {
         ui::dialogs().warn(error);
         return false;
     }
+    emit printed(notes::pdfTarget(QDir::toNativeSeparators(path)), 1);
     return true;
 }
 

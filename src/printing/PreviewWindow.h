@@ -58,6 +58,11 @@ class PreviewWindow : public QDialog {
 
     QPrinter& printer() { return printer_; }
 
+  signals:
+    // A print or a PDF file has actually been made: target is the printer's name, or "PDF：" and the
+    // file (notes::pdfTarget); copies as the print dialog set them (1 for a PDF export).
+    void printed(const QString& target, int copies);
+
   private:
     void paint(QPrinter* printer);
     void updatePageLabel();

@@ -7,8 +7,10 @@
 #include "data/Environment.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
+#include "notes/PrintLedger.h"
 #include "printing/PreviewWindow.h"
 #include "ui/Dialogs.h"
+#include "users/Rights.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +89,11 @@ TSprnForm::TSprnForm(data::DataHub& hub, QWidget* parent) : QDialog(parent), hub
     showPreview = [this](const PreparedReport& pages, const QString& documentName) {
         PreviewWindow preview(pages, this);
         preview.setDocumentName(documentName);
+        connect(&preview, &PreviewWindow::printed, this, [this, &preview](const QString& target, int copies) {
+            // The next print says which it is ("第N次打印").
+            if (!notePrinted(target, copies)) return;
+            if (auto again = prepareNote(shownFormat_)) preview.setReport(std::move(*again));
+        });
         preview.exec();
     };
     designHook = [this](const QString& templatePath) {
@@ -110,7 +117,6 @@ void TSprnForm::printFromNoteList() {
     }
     NoteData note;
     try {
-        markPrintedFromList(hub_, [] { return ui::dialogs().confirm(QStringLiteral("是否扣除货品库存?")); });
         note = noteListData(hub_);
     } catch (const data::DbError& e) {
         ui::dialogs().error(e.text());
@@ -152,30 +158,65 @@ void TSprnForm::formatClicked(QListWidgetItem* item) {
 }
 
 void TSprnForm::print() {
-    CompanyTexts company;
-    try {
-        company = companyTexts(*hub_.xhqry);
-    } catch (const data::DbError& e) {
-        ui::dialogs().error(e.text());
-        return;
-    }
     if (REdit_->text().trimmed().isEmpty()) {
+        // The company record is read first, as always: a database error there is the one to see.
+        try {
+            companyTexts(*hub_.xhqry);
+        } catch (const data::DbError& e) {
+            ui::dialogs().error(e.text());
+            return;
+        }
         ui::dialogs().warn(QStringLiteral("请先选择打印报表格式"));
         return;
     }
+    const std::optional<PreparedReport> pages = prepareNote(REdit_->text());
+    if (!pages) return;
+    shownFormat_ = REdit_->text().trimmed();
+    if (showPreview) showPreview(*pages, QStringLiteral("送货单 ") + note_.number);
+}
+
+std::optional<PreparedReport> TSprnForm::prepareNote(const QString& format) {
+    CompanyTexts company;
+    NoteData note = note_;
+    try {
+        company = companyTexts(*hub_.xhqry);
+        // A note on record prints as its next print; one not stored yet as its first.
+        if (!note.number.isEmpty()) note.printNumber = notes::printCount(hub_.cnn, note.number) + 1;
+    } catch (const data::DbError& e) {
+        ui::dialogs().error(e.text());
+        return std::nullopt;
+    }
     Report report;
     QString error;
-    if (!loadDeliveryNote(report, REdit_->text(), &error) ||
-        !fillDeliveryNote(report, company, note_, &error)) {
+    if (!loadDeliveryNote(report, format, &error) || !fillDeliveryNote(report, company, note, &error)) {
         ui::dialogs().warn(error);
-        return;
+        return std::nullopt;
     }
-    const PreparedReport pages = report.prepare();
+    PreparedReport pages = report.prepare();
     if (!pages.refusal.isEmpty()) {  // a layout that ran past the page limit
         ui::dialogs().warn(pages.refusal);
-        return;
+        return std::nullopt;
     }
-    if (showPreview) showPreview(pages, QStringLiteral("送货单 ") + note_.number);
+    return pages;
+}
+
+bool TSprnForm::notePrinted(const QString& target, int copies) {
+    if (note_.number.isEmpty()) return false;
+    notes::PrintRecord record;
+    record.number = note_.number;
+    record.user = users::currentUserName(hub_);
+    record.when = data::now();
+    record.printer = target;
+    record.format = shownFormat_;
+    record.copies = copies;
+    try {
+        const int count = recordNotePrint(
+            hub_, record, [] { return ui::dialogs().confirm(QStringLiteral("是否扣除货品库存?")); });
+        return count > 0;
+    } catch (const data::DbError& e) {
+        ui::dialogs().error(e.text());
+        return false;
+    }
 }
 
 std::optional<Report> TSprnForm::designerReport(const Template& tpl, const QString& fileName) const {

@@ -30,8 +30,8 @@ class TSprnForm : public QDialog {
 
     // The two places a note is printed from. Both set the print source and open the window modally.
     void printFromEntryTab(const notes::PrintRequest& request);  // step 7 of issuing with print now
-    // "送货单打印&P" of the note list: the stock question while the note is 未打印, the status 已打印
-    // written, then the window. With no note in the list it says so and does nothing else.
+    // "送货单打印&P" of the note list: the window for the current note. Opening it changes nothing; a
+    // print made from it does (notePrinted). With no note in the list it says so and does nothing else.
     void printFromNoteList();
 
     // Sets the print source and its data, then shows the window modally (returns when it is closed).
@@ -41,8 +41,14 @@ class TSprnForm : public QDialog {
     const NoteData& note() const { return note_; }
     PrintSource source() const { return note_.source; }
 
-    // The prepared note is shown here; by default in the preview window (modal). Tests capture it.
+    // The prepared note is shown here; by default in the preview window (modal), whose prints and PDF
+    // files go to notePrinted. Tests capture it.
     std::function<void(const PreparedReport& pages, const QString& documentName)> showPreview;
+    // A print or a PDF of the note shown has actually been made (target: the printer's name or
+    // "PDF：" and the file): it goes on the note's print ledger, the note becomes 已打印 and, while it was
+    // 未打印, "是否扣除货品库存?" is asked (printing::recordNotePrint). False when nothing was recorded (a
+    // note not stored; an error, which is shown). The preview then shows the pages of the next print.
+    bool notePrinted(const QString& target, int copies);
     // "报表设置&S" with the template file of the format in REdit: by default the template designer,
     // whose "预览" shows the note of the print source (designerReport).
     std::function<void(const QString& templatePath)> designHook;
@@ -64,10 +70,14 @@ class TSprnForm : public QDialog {
 
   private:
     void loadFormats();
+    // The note of the print source in the format, prepared as its next print; the reason is shown when
+    // it cannot be.
+    std::optional<PreparedReport> prepareNote(const QString& format);
     void formatClicked(QListWidgetItem* item);
 
     data::DataHub& hub_;
     NoteData note_;
+    QString shownFormat_;  // the format of the note the preview shows
     bool loaded_ = false;
 
     QLineEdit* REdit_;

@@ -8,7 +8,8 @@ QStringList sampleDatasetNames() {
 
 QStringList sampleFields(const QString& dataset) {
     if (dataset == QLatin1String("xhbdbst"))
-        return {"客户名称", "送货地址", "联系电话", "送货车牌", "开单人员", "业务员", "发货方式", "备注"};
+        return {"客户名称", "送货地址", "联系电话", "送货车牌", "开单人员",
+                "业务员",   "发货方式", "备注",     "重印标记"};
     if (dataset == QLatin1String("sdbst"))
         return {"商品编号", "名称", "规格型号", "单位", "数量", "售价", "金额", "备注"};
     return {};

@@ -55,6 +55,8 @@ static int bgr(const QColor& c) {
     return c.red() | c.green() << 8 | c.blue() << 16;
 }
 
+static constexpr int kMaxTagLength = 200;
+
 QList<TextRun> parseHtmlTags(const QString& text, const ResolvedFont& base) {
     QList<TextRun> runs;
     int bold = 0, italic = 0, underline = 0, strike = 0;
@@ -78,7 +80,9 @@ QList<TextRun> parseHtmlTags(const QString& text, const ResolvedFont& base) {
     for (int i = 0; i < text.size();) {
         const QChar c = text[i];
         if (c == QLatin1Char('<')) {
-            const int close = text.indexOf(QLatin1Char('>'), i + 1);
+            // A tag is short: looking no further keeps a text of many '<' from being read over and over.
+            const qsizetype found = QStringView(text).mid(i + 1, kMaxTagLength).indexOf(QLatin1Char('>'));
+            const int close = found < 0 ? -1 : int(i + 1 + found);
             if (close > i) {
                 QString tag = text.mid(i + 1, close - i - 1).trimmed();
                 const bool end = tag.startsWith(QLatin1Char('/'));

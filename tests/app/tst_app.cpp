@@ -309,7 +309,7 @@ void TestApp::layoutOfTheMainWindow() {
              QStringLiteral("商品编号 名称 类别 规格型号 单位 数量 售价 折扣 金额 产地 备注").split(' '));
     QCOMPARE(fields(f.shdgrid()),
              QStringLiteral("日期 送货单号 客户名称 状态 总金额 签回人员 签回时间 送货车牌 送货地址 "
-                            "发货方式 联系电话 开单人员 业务员 录入人员 录入时间 备注")
+                            "发货方式 联系电话 开单人员 业务员 录入人员 录入时间 备注 打印次数")
                  .split(' '));
     QCOMPARE(fields(f.cpgrid()),
              QStringLiteral("商品编号 名称 单位 数量 售价 折扣 金额 类别 规格型号 产地 备注").split(' '));

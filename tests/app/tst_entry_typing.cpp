@@ -130,14 +130,14 @@ void TestEntryTyping::accelerators_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("status");
     QTest::newRow("以后打印&L") << int(Qt::Key_L) << QStringLiteral("未打印");
-    QTest::newRow("送货单打印&P") << int(Qt::Key_P) << QStringLiteral("已打印");
+    // The print window is closed without printing: the note stays unprinted.
+    QTest::newRow("送货单打印&P") << int(Qt::Key_P) << QStringLiteral("未打印");
 }
 
 void TestEntryTyping::accelerators() {
     QFETCH(int, key);
     QFETCH(QString, status);
     EntryTab e;
-    e.d.answer(ui::Dialogs::Button::No);  // print now: no stock deduction
     const ModalWatch printWindow = onModal("TSprnForm", [](QDialog* w) { w->reject(); });
     e.click(2, "数量");
     e.type("3");

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QtTest>
 
 using ui::Dialogs;
@@ -149,6 +150,22 @@ private slots:
         f.form->findChild<QPushButton*>("jrtbBtn")->click();
         QVERIFY(d.lastMessage().contains(QStringLiteral("不是可以识别的图片")));
         QVERIFY(!f.hub->xhqry->isModified());
+    }
+
+    // 未签回超期天数: the row's 签回天数 (a new file's rows have 7); typed days are stored on saving.
+    void signBackDaysTypedAndSaved() {
+        ui::ScriptedDialogs d;
+        Fixture f;
+        auto* days = f.form->findChild<QSpinBox*>("qhts");
+        QCOMPARE(days->value(), 7);
+        QVERIFY(!f.hub->xhqry->isModified());  // showing it changes nothing
+        days->setFocus();
+        days->selectAll();
+        typeText(days, QStringLiteral("15"));
+        QCOMPARE(days->value(), 15);
+        f.form->findChild<QPushButton*>("saveBtn")->click();
+        QCOMPARE(f.stored("签回天数"), QStringLiteral("15"));
+        QCOMPARE(f.stored("签回天数", "B"), QStringLiteral("7"));
     }
 };
 

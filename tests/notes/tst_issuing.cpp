@@ -98,12 +98,11 @@ class TestIssuing : public QObject {
     Q_OBJECT
   private slots:
     void printLaterStoresTheNote();
-    void printNowAsksAboutStock_data();
-    void printNowAsksAboutStock();
+    void printNowStoresBeforeTheWindowOpens_data();
+    void printNowStoresBeforeTheWindowOpens();
     void noQuantityStopsEverything();
     void refusedNumberWritesNothing_data();
     void refusedNumberWritesNothing();
-    void numberTakenWhileThePrintWindowWasOpen();
     void proposalTakesTheNextFreeNumber_data();
     void proposalTakesTheNextFreeNumber();
     void typedNumberIsNormalized();
@@ -158,42 +157,47 @@ void TestIssuing::printLaterStoresTheNote() {
     QVERIFY(f.hub->seledt_qry->value(0, QStringLiteral("数量")).isNull());
 }
 
-void TestIssuing::printNowAsksAboutStock_data() {
-    QTest::addColumn<bool>("deduct");
-    QTest::addColumn<QVariant>("stockA001");
-    QTest::addColumn<QVariant>("stockA002");
-    QTest::newRow("yes: 5 - 8 and empty - 8") << true << QVariant(-3.0) << QVariant(-8.0);
-    QTest::newRow("no: stock untouched") << false << QVariant(5.0) << QVariant();
+// Print now stores the note as print later does (未打印, stock untouched, the list emptied) before the
+// print window opens: the window finds it on record, and closed without printing, or with no window at
+// all, the note stays 未打印 and nothing is asked. The print window's own prints mark it (tst_print_ledger).
+void TestIssuing::printNowStoresBeforeTheWindowOpens_data() {
+    QTest::addColumn<bool>("window");
+    QTest::newRow("window closed without printing") << true;
+    QTest::newRow("no print window") << false;
 }
 
-void TestIssuing::printNowAsksAboutStock() {
-    QFETCH(bool, deduct);
-    QFETCH(QVariant, stockA001);
-    QFETCH(QVariant, stockA002);
+void TestIssuing::printNowStoresBeforeTheWindowOpens() {
+    QFETCH(bool, window);
     IssueFixture f;
     ui::ScriptedDialogs dialogs;
-    dialogs.answer(deduct ? Dialogs::Button::Yes : Dialogs::Button::No);
     notes::PrintRequest seen;
-    int stockWhilePrinting = 0;
-    f.controller->printHook = [&](const notes::PrintRequest& r) {
-        seen = r;
-        stockWhilePrinting = f.stockOf("A001").toInt();
-        QCOMPARE(f.db.count(QStringLiteral("shd")), 0);  // stored only after the window closed
-    };
+    QString statusWhilePrinting;
+    int linesWhilePrinting = -1, quantitiesWhilePrinting = -1;
+    if (window)
+        f.controller->printHook = [&](const notes::PrintRequest& r) {
+            seen = r;
+            statusWhilePrinting = f.db.scalar(QStringLiteral("select 状态 from shd")).toString();
+            linesWhilePrinting = f.db.count(QStringLiteral("shdsp"), QStringLiteral("送货单号='2009110001'"));
+            quantitiesWhilePrinting = f.quantities();
+        };
     QTest::mouseClick(f.prnBtn, Qt::LeftButton);
 
-    QCOMPARE(dialogs.messages(), QStringList{QStringLiteral("是否扣除货品库存?")});
-    QCOMPARE(dialogs.asked.front().icon, Dialogs::Icon::Question);
-    QCOMPARE(seen.number, QStringLiteral("2009110001"));
-    QCOMPARE(seen.lines.size(), 2);
-    QCOMPARE(seen.lines[0].value(QStringLiteral("商品编号")).toString(), QStringLiteral("A001"));
-    QCOMPARE(stockWhilePrinting, 5);
-    QCOMPARE(f.db.scalar(QStringLiteral("select 状态 from shd")).toString(), QStringLiteral("已打印"));
+    QCOMPARE(dialogs.messages(), QStringList());  // no stock question without a print
+    if (window) {
+        QCOMPARE(statusWhilePrinting, QStringLiteral("未打印"));
+        QCOMPARE(linesWhilePrinting, 2);
+        QCOMPARE(quantitiesWhilePrinting, 0);
+        QCOMPARE(seen.number, QStringLiteral("2009110001"));
+        QCOMPARE(seen.lines.size(), 2);
+        QCOMPARE(seen.lines[0].value(QStringLiteral("商品编号")).toString(), QStringLiteral("A001"));
+        QCOMPARE(seen.dateText, QStringLiteral("2009年11月07日"));
+        QCOMPARE(seen.amountInWords, QStringLiteral("人民币壹佰贰拾柒圆伍角"));
+    }
+    QCOMPARE(f.db.scalar(QStringLiteral("select 状态 from shd")).toString(), QStringLiteral("未打印"));
+    QCOMPARE(f.db.count(QStringLiteral("shd")), 1);
     QCOMPARE(f.db.count(QStringLiteral("shdsp")), 2);
-    QCOMPARE(f.stockOf("A001").toDouble(), stockA001.toDouble());
-    QCOMPARE(f.stockOf("A002").isNull(), stockA002.isNull());
-    QCOMPARE(f.stockOf("A002").toDouble(), stockA002.toDouble());
-    QCOMPARE(f.stockOf("A003").toDouble(), 100.0);  // no quantity, not delivered
+    QCOMPARE(f.stockOf("A001").toDouble(), 5.0);
+    QVERIFY(f.stockOf("A002").isNull());
     QCOMPARE(f.quantities(), 0);
     QCOMPARE(f.shdno->text(), QStringLiteral("2009110002"));
 }
@@ -247,24 +251,6 @@ void TestIssuing::refusedNumberWritesNothing() {
     QCOMPARE(f.db.count(QStringLiteral("shdsp")), 0);
     QCOMPARE(f.quantities(), 2);
     QCOMPARE(f.stockOf("A001").toDouble(), 5.0);
-}
-
-void TestIssuing::numberTakenWhileThePrintWindowWasOpen() {
-    IssueFixture f;
-    ui::ScriptedDialogs dialogs;
-    dialogs.answer(Dialogs::Button::Yes);
-    // Another copy of the program stores a note under the same number meanwhile.
-    f.controller->printHook = [&](const notes::PrintRequest&) {
-        f.db.insert(QStringLiteral("shd"), {{QStringLiteral("送货单号"), QStringLiteral("2009110001")}});
-    };
-    QTest::mouseClick(f.prnBtn, Qt::LeftButton);
-    QCOMPARE(dialogs.asked.size(), size_t(2));
-    QCOMPARE(dialogs.asked[1].icon, Dialogs::Icon::Critical);
-    QVERIFY(dialogs.lastMessage().contains(QStringLiteral("2009110001")));
-    QCOMPARE(f.db.count(QStringLiteral("shd")), 1);
-    QCOMPARE(f.db.count(QStringLiteral("shdsp")), 0);
-    QCOMPARE(f.stockOf("A001").toDouble(), 5.0);
-    QCOMPARE(f.quantities(), 2);
 }
 
 // While shdno holds the program's own proposal, the note takes the next free number when it is stored

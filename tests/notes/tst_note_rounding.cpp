@@ -107,7 +107,6 @@ void TestNoteRounding::oneAmountEverywhere() {
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, cpgrid->view()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(cpgrid->view()->viewport(), &menu);
     for (const QChar c : quantity) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    p.d.answer(Dialogs::Button::No);  // "是否扣除货品库存?"
     printing::PreparedReport printed;
     bool done = false;
     const auto watch = onModal(QStringLiteral("TSprnForm"), [&](QDialog* w) {
@@ -135,7 +134,7 @@ void TestNoteRounding::oneAmountEverywhere() {
     QTRY_COMPARE(shdgrid->footerText(QStringLiteral("总金额")), shown + QStringLiteral("00"));
     QCOMPARE(objectText(printed, "hjje"), shown);
     QCOMPARE(objectText(printed, "dxje"), words);
-    QCOMPARE(p.d.messages(), QStringList{QStringLiteral("是否扣除货品库存?")});
+    QCOMPARE(p.d.messages(), QStringList());  // opening the print window asks nothing
 }
 
 QTEST_MAIN(TestNoteRounding)

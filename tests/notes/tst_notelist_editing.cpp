@@ -244,7 +244,10 @@ void TestNoteListEditing::printingWithAnEditorOpenUsesTheTypedQuantity() {
     printing::NoteData printed;
     bool shown = false;
     const auto watch = onModal(QStringLiteral("TSprnForm"), [&](QDialog* w) {
-        printed = static_cast<printing::TSprnForm*>(w)->note();
+        auto* window = static_cast<printing::TSprnForm*>(w);
+        printed = window->note();
+        // A print made from the preview: the stock question, and the stock of the stored lines.
+        QVERIFY(window->notePrinted(QStringLiteral("PDF：note.pdf"), 1));
         shown = true;
         w->reject();
     });

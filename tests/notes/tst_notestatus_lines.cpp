@@ -5,6 +5,7 @@
 #include "notes/LineEditing.h"
 #include "notes/NoteListController.h"
 #include "notes/NoteStatus.h"
+#include "notes/PrintLedger.h"
 #include "ui/DataGrid.h"
 #include "ui/ScriptedDialogs.h"
 
@@ -208,7 +209,9 @@ void TestNoteStatusLines::menuAtTheMousePosition() {
     dialogs.answerPopup(QStringLiteral("已签回 &Q"));
     QTest::mouseClick(f.operations, Qt::LeftButton);
     QCOMPARE(dialogs.asked.front().kind, QStringLiteral("popup"));
-    QCOMPARE(dialogs.asked.front().caption, notes::statusMenuItems().join(QLatin1Char('|')));
+    // The status items, then the print ledger of the note.
+    QCOMPARE(dialogs.asked.front().caption,
+             (notes::statusMenuItems() << notes::kPrintLedgerItem).join(QLatin1Char('|')));
     QCOMPARE(notes::statusMenuItems().size(), 7);
     QCOMPARE(f.noteField(kFirst, QStringLiteral("状态")).toString(), QStringLiteral("已签回"));
     QCOMPARE(f.noteField(kFirst, QStringLiteral("签回人员")).toString(), QStringLiteral("操作员"));

@@ -12,8 +12,9 @@ inline QString referenceTemplatePath() {
 inline printing::ReportDataset customerDataset() {
     printing::ReportDataset d;
     d.name = QStringLiteral("xhbdbst");
-    d.fields =
-        QStringList{"客户名称", "送货地址", "联系电话", "送货车牌", "开单人员", "业务员", "发货方式", "备注"};
+    // As the program hands it over: the customer's fields and the reprint mark (empty: a first print).
+    d.fields = QStringList{"客户名称", "送货地址", "联系电话", "送货车牌", "开单人员",
+                           "业务员",   "发货方式", "备注",     "重印标记"};
     d.rows.append(QVariantMap{{"客户名称", "东方五金商行"},
                               {"送货地址", "广州市天河区中山大道 88 号"},
                               {"联系电话", "020-87654321"},
@@ -21,7 +22,8 @@ inline printing::ReportDataset customerDataset() {
                               {"开单人员", "张三"},
                               {"业务员", "李四"},
                               {"发货方式", "送货"},
-                              {"备注", QVariant()}});
+                              {"备注", QVariant()},
+                              {"重印标记", QString()}});
     return d;
 }
 

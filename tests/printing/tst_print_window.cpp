@@ -418,35 +418,57 @@ void TstPrintWindow::addFormatRefused() {
     QCOMPARE(QDir(f.db.dir()).entryList({"*.fr3"}), QStringList{"送货单.fr3"});
 }
 
+// A print the preview made (the preview's own signal is driven in tst_print_ledger).
+static void printOnce(PrintFixture& f) {
+    f.printFormat(QStringLiteral("送货单"));
+    QVERIFY(f.form->notePrinted(QStringLiteral("PDF：/tmp/x.pdf"), 1));
+}
+
 void TstPrintWindow::listPrintingStockQuestionOnce() {
     PrintFixture f;
     ui::ScriptedDialogs dialogs;
+    // Opened and closed without printing: nothing asked, nothing written.
+    f.whileOpen([&] { f.printFormat(QStringLiteral("送货单")); });
+    f.form->printFromNoteList();
+    QCOMPARE(dialogs.messages(), QStringList());
+    QCOMPARE(f.status(), QStringLiteral("未打印"));
+    QCOMPARE(f.stock("A001").toDouble(), 10.0);
+
+    // The first print asks, lowers the stock and marks the note; a second print in the same window
+    // finds it printed.
     dialogs.answer(Dialogs::Button::Yes);
-    QString statusWhileOpen;
-    f.whileOpen([&] { statusWhileOpen = f.status(); });
+    QString statusAfterFirst;
+    f.whileOpen([&] {
+        printOnce(f);
+        statusAfterFirst = f.hub->shdTqry->text("状态");
+        printOnce(f);
+    });
     f.form->printFromNoteList();
     QCOMPARE(dialogs.messages(), QStringList{"是否扣除货品库存?"});
     QCOMPARE(dialogs.asked.front().icon, Dialogs::Icon::Question);
-    QCOMPARE(statusWhileOpen, QStringLiteral("已打印"));  // written before the window opened
-    QCOMPARE(f.hub->shdTqry->text("状态"), QStringLiteral("已打印"));
+    QCOMPARE(statusAfterFirst, QStringLiteral("已打印"));  // the list's row shows it at once
+    QCOMPARE(f.status(), QStringLiteral("已打印"));
     QCOMPARE(f.stock("A001").toDouble(), 7.0);
     QCOMPARE(f.stock("A002").toDouble(), -2.0);  // an empty stock counts as 0
     QCOMPARE(f.db.count("sp"), 2);               // the good no longer in the catalog is left out
+    QCOMPARE(f.db.count("dyjl"), 2);
+    QCOMPARE(f.hub->shdTqry->field("打印次数").toInt(), 2);
 
-    // The second time the note is printed already: no question, the stock stays.
+    // Printed again later: no question, the stock stays.
     dialogs.clear();
-    f.whileOpen([] {});
+    f.whileOpen([&] { printOnce(f); });
     f.form->printFromNoteList();
     QCOMPARE(dialogs.messages(), QStringList());
     QCOMPARE(f.stock("A001").toDouble(), 7.0);
     QCOMPARE(f.stock("A002").toDouble(), -2.0);
+    QCOMPARE(f.db.count("dyjl"), 3);
 }
 
 void TstPrintWindow::listPrintingOtherStatusNoQuestion() {
     for (const QString& status : {QStringLiteral("已收款"), QStringLiteral("已作废")}) {
         PrintFixture f(status);
         ui::ScriptedDialogs dialogs;
-        f.whileOpen([] {});
+        f.whileOpen([&] { printOnce(f); });
         f.form->printFromNoteList();
         QCOMPARE(dialogs.messages(), QStringList());
         QCOMPARE(f.status(), QStringLiteral("已打印"));
@@ -456,7 +478,7 @@ void TstPrintWindow::listPrintingOtherStatusNoQuestion() {
     PrintFixture f;
     ui::ScriptedDialogs dialogs;
     dialogs.answer(Dialogs::Button::No);
-    f.whileOpen([] {});
+    f.whileOpen([&] { printOnce(f); });
     f.form->printFromNoteList();
     QCOMPARE(dialogs.messages(), QStringList{"是否扣除货品库存?"});
     QCOMPARE(f.status(), QStringLiteral("已打印"));
@@ -466,24 +488,24 @@ void TstPrintWindow::listPrintingOtherStatusNoQuestion() {
 
 void TstPrintWindow::listPrintingOneTransaction() {
     PrintFixture f;
-    // The status cannot be written: the stock deduction goes with it, and the window does not open.
+    // The status cannot be written: the stock deduction and the ledger row go with it.
     data::execRaw(f.db.db(), QStringLiteral("create trigger no_status before update of 状态 on shd "
                                             "begin select raise(abort, '状态不能修改'); end"));
     ui::ScriptedDialogs dialogs;
     dialogs.answer(Dialogs::Button::Yes);
-    bool opened = false;
-    QTimer::singleShot(0, f.form.get(), [&] {
-        opened = f.form->isVisible();
-        f.form->reject();
+    bool recorded = true;
+    f.whileOpen([&] {
+        f.printFormat(QStringLiteral("送货单"));
+        recorded = f.form->notePrinted(QStringLiteral("PDF：/tmp/x.pdf"), 1);
     });
     f.form->printFromNoteList();
-    QCoreApplication::processEvents();
-    QVERIFY(!opened);
+    QVERIFY(!recorded);
     QCOMPARE(dialogs.messages().size(), 2);
     QVERIFY2(dialogs.lastMessage().contains(QStringLiteral("状态不能修改")),
              qPrintable(dialogs.lastMessage()));
     QCOMPARE(f.stock("A001").toDouble(), 10.0);
     QVERIFY(f.stock("A002").isNull());
+    QCOMPARE(f.db.count("dyjl"), 0);
     QCOMPARE(f.status(), QStringLiteral("未打印"));
     QCOMPARE(f.hub->shdTqry->text("状态"), QStringLiteral("未打印"));
 }
