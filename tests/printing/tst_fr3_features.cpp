@@ -337,7 +337,7 @@ class TstFr3Features : public QObject {
         const QString variables =
             "<Variables><item Name=\" 单据\"/>"
             "<item Name=\"抬头\" Value=\"&#39;宏达贸易&#39;\"/>"
-            "<item Name=\"税率\" Value=\"0.13\"/>"
+            "<TfrxVariable Name=\"税率\" Value=\"0.13\"/>"
             "<item Name=\"含税\" Value=\"&#60;ds.&#34;金额&#34;&#62; * (1 + &#60;税率&#62;)\"/>"
             "<item Name=\"循环\" Value=\"&#60;循环&#62; + 1\"/></Variables>";
         Report r = load(report(band("TfrxMasterData", "MasterData1", 10, 5, "DataSetName=\"ds\"",
