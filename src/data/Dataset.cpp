@@ -184,7 +184,8 @@ void Dataset::setBackgroundLoading(bool on, const QStringList& sumFields) {
         beginInsertRows({}, first, first + page->rows - 1);
         paged_->append(std::move(*page));
         endInsertRows();
-        if (current_ < 0) {
+        // A slot of rowsInserted may have started another read meanwhile.
+        if (current_ < 0 && count() > 0) {
             current_ = 0;
             emit currentRowChanged(current_);
         }
