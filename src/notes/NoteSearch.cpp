@@ -491,10 +491,17 @@ bool NoteTextIndex::step(const QSqlDatabase& db, int rows) {
         catchUpVersion_ = version;
         catchingUp_ = true;
     }
-    if (!readChanges(db, rows)) return false;
+    // The changed notes are read first, then put into the texts in a step of their own that reads
+    // nothing.
+    if (!changesRead_) {
+        if (!readChanges(db, rows)) return false;
+        changesRead_ = true;
+        if (!changed_.isEmpty()) return false;
+    }
     applyChanges();
     version_ = catchUpVersion_;
     catchingUp_ = false;
+    changesRead_ = false;
     return true;
 }
 
@@ -880,9 +887,10 @@ class NoteSearcher::Worker : public QObject {
 
   private:
     // The texts brought up to date for a search: a few short reads of what changed since they were
-    // last brought up to date. False when more changed than that (then the statement runs).
+    // last brought up to date, and putting them in. False when more changed than that (then the
+    // statement runs).
     bool catchUp(const QSqlDatabase& db) {
-        constexpr int kSteps = 4, kRows = 2500;
+        constexpr int kSteps = 5, kRows = 2500;
         try {
             for (int i = 0; i < kSteps; ++i)
                 if (index_.step(db, kRows)) {

@@ -83,9 +83,9 @@ class NoteTextIndex {
   public:
     static constexpr int kStepRows = 5000;  // notes read in one step (a few milliseconds)
 
-    // One step of bringing the texts up to date: one short read. True when they are those of the file
-    // as it stood when the step began (then nothing was read). Throws data::DbError; a step that
-    // failed is repeated by the next.
+    // One step of bringing the texts up to date: one short read, or putting the changed notes read into
+    // the texts (which reads nothing). True when they are now those of the file as it stood when the
+    // catching up began. Throws data::DbError; a step that failed is repeated by the next.
     bool step(const QSqlDatabase& db, int rows = kStepRows);
     // Steps until the texts are up to date. Throws data::DbError.
     void update(const QSqlDatabase& db);
@@ -149,6 +149,7 @@ class NoteTextIndex {
     // Bringing the texts up to date: the notes changed since, by id (none: deleted), and the
     // data_version from before the first read of the changes.
     bool catchingUp_ = false;
+    bool changesRead_ = false;  // every change has been read: what is left is to put them in
     qint64 catchUpVersion_ = -1;
     QHash<qint64, Changed> changed_;
 };

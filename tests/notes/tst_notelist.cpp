@@ -466,7 +466,8 @@ void TestNoteList::textsFollowWritesBetweenTheirSteps() {
 }
 
 // Once read, the texts catch up with a write by reading the notes it changed, not every note: with
-// one change a step, two changed notes take two steps and a third that finds no more.
+// one change a read, two changed notes take two reads, a third that finds no more, and the step that
+// puts them into the texts.
 void TestNoteList::changesAloneAreReadAfterAWrite() {
     TestDatabase db;
     addNotes(db);
@@ -480,7 +481,7 @@ void TestNoteList::changesAloneAreReadAfterAWrite() {
     QVERIFY(!index.isCurrent(reader.db));
     int steps = 0;
     while (!index.step(reader.db, 1)) QVERIFY(++steps <= 48);
-    QCOMPARE(steps, 2);
+    QCOMPARE(steps, 3);
     notes::NoteSearchResult found;
     QVERIFY(index.find(QStringLiteral("新备注"), found));
     QCOMPARE(found.keys, (QVector<qint64>{idAt(db, 0), idAt(db, 47)}));
