@@ -476,7 +476,11 @@ class LayoutEngine : public ExpressionContext {
         for (const Band& b : p.bands) {
             if (b.kind == BandKind::Unknown)
                 notice(QStringLiteral("不支持的报表带 %1（%2），没有打印。").arg(b.raw.name, b.name));
-            if (!b.visible) continue;
+            // Hidden headers and footers still belong to their data band: a hidden group header still
+            // groups the rows (for the subtotals of a group footer), a hidden footer still closes its band.
+            const bool placeHolder = b.kind == BandKind::Header || b.kind == BandKind::Footer ||
+                                     b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter;
+            if (!b.visible && !placeHolder) continue;
             switch (b.kind) {
                 case BandKind::ReportTitle:
                     titles.append(&b);
@@ -617,7 +621,8 @@ class LayoutEngine : public ExpressionContext {
     }
 
     void reprintOnNewPage(const Band& b) {
-        if (b.extraValue(QStringLiteral("ReprintOnNewPage")) == QLatin1String("True")) reprint_.append(&b);
+        if (b.visible && b.extraValue(QStringLiteral("ReprintOnNewPage")) == QLatin1String("True"))
+            reprint_.append(&b);
     }
 
     void finishPage(bool last) {
@@ -652,6 +657,7 @@ class LayoutEngine : public ExpressionContext {
     // onPage runs once the band's page is known, before its objects are evaluated.
     void placeBand(const Band& b, const std::function<void()>& onPage = {}) {
         endColumnLine();
+        if (!b.visible) return;
         const double h = bandHeight(b);
         if (!fits(h) && dataOnPage_) newPage();
         if (onPage) onPage();

@@ -185,6 +185,20 @@ class TstFr3Features : public QObject {
         QCOMPARE(texts(rep.pages[1]).mid(0, secondPage.size()), secondPage);
     }
 
+    // A hidden group header still groups: the footer's subtotals print alone.
+    void hiddenGroupHeaderStillGroups() {
+        Report r = load(
+            report(band("TfrxGroupHeader", "GroupHeader1", 10, 5,
+                        "Condition=\"sales.&#34;类别&#34;\" Visible=\"False\"", "[sales.\"类别\"]") +
+                   band("TfrxMasterData", "MasterData1", 20, 5, "DataSetName=\"sales\"", "[sales.\"名称\"]") +
+                   band("TfrxGroupFooter", "GroupFooter1", 30, 5, {},
+                        "[sales.\"类别\"]小计[SUM(<sales.\"金额\">,MasterData1)]")));
+        r.setDataset(sales({{"", "五金", "螺丝", 1}, {"", "五金", "螺母", 2}, {"", "建材", "水泥", 10}}));
+        const PreparedReport rep = r.prepare();
+        QCOMPARE(texts(rep.pages[0]), QStringList({"螺丝", "螺母", "五金小计3", "水泥", "建材小计10"}));
+        QVERIFY(near(item(rep.pages[0], "螺丝")->rect.top(), 10));
+    }
+
     // An outer group that changes closes and opens the inner one too, even where the inner value stays.
     void nestedGroupsCloseInnerGroupsFirst() {
         Report r = load(
