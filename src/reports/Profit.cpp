@@ -37,13 +37,13 @@ data::Statement profitStatement(const ProfitInputs& in) {
         const QDate to = data::requireUserDate(QStringLiteral("日期到"), in.to);
         // A range of 日期2's ISO text, so that its index serves a short period; CDate leaves out a text in
         // the range that is not a date. Over more than a year most notes are in the period: then the
-        // customers' index serves the order instead (the "+" keeps the date's index out), so that the
-        // first rows come at once rather than after sorting every line.
+        // customers' index serves the order instead (the date as an expression keeps its index out), so that
+        // the first rows come at once rather than after sorting every line.
         const bool wide = from.daysTo(to) > 366;
         st.line(QStringLiteral(
-                    " and ((%1shd.日期2 >= :frq) and (%1shd.日期2 < :trqNext) and (CDate(shd.日期2) >= "
+                    " and ((shd.日期2%1 >= :frq) and (shd.日期2%1 < :trqNext) and (CDate(shd.日期2) >= "
                     ":frq) and (CDate(shd.日期2) <=:trq))")
-                    .arg(wide ? QStringLiteral("+") : QString()))
+                    .arg(wide ? QStringLiteral(" || ''") : QString()))
             .bind(QStringLiteral("frq"), data::isoDate(from))
             .bind(QStringLiteral("trq"), data::isoDate(to))
             .bind(QStringLiteral("trqNext"), data::isoDate(to.addDays(1)));
