@@ -107,7 +107,7 @@ class TstDesignerWindow : public QObject {
         QCOMPARE(model().selection(), (QStringList{"dxh", "dmc"}));
 
         // A click on an empty place clears the selection.
-        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBand("PageFooter1", QPointF(100, 21))));
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBand("PageFooter1", QPointF(100, 25))));
         QVERIFY(model().selection().isEmpty());
     }
 
@@ -553,7 +553,7 @@ class TstDesignerWindow : public QObject {
         QVERIFY2(title->text().startsWith("线条 "), qPrintable(title->text()));
         trigger("actRect");
         QVERIFY2(title->text().startsWith("矩形 "), qPrintable(title->text()));
-        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBand("PageFooter1", QPointF(100, 21))));
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(inBand("PageFooter1", QPointF(100, 25))));
         QCOMPARE(title->text(), QString("带区：页脚 PageFooter1"));
     }
 
