@@ -49,9 +49,76 @@ QString globToRegex(const QString& glob) {
     return out + QLatin1Char('$');
 }
 
+// Whether a "+" written after `before` stands for a sign (after an operator, a bracket, a comma or a
+// keyword) rather than for an addition.
+bool isUnaryPosition(const QString& before) {
+    qsizetype i = before.size() - 1;
+    while (i >= 0 && before[i].isSpace()) --i;
+    if (i < 0) return true;
+    if (QStringLiteral("(,=<>+-*/").contains(before[i])) return true;
+    if (!isWordChar(before[i])) return false;
+    qsizetype j = i;
+    while (j >= 0 && isWordChar(before[j])) --j;
+    static const QStringList keywords{"select", "where", "and",    "or",     "not", "by", "on",   "when",
+                                      "then",   "else",  "having", "return", "is",  "in", "like", "ilike"};
+    return keywords.contains(before.mid(j + 1, i - j).toLower());
+}
+
 QString literal(const QString& text) {
     return QStringLiteral("CAST('%1' AS text)")
         .arg(QString(text).replace(QLatin1Char('\''), QStringLiteral("''")));
+}
+
+// SQLite gives the groups of a GROUP BY in the order of their keys, and the program's reports show
+// them so; a server gives them in any order. A statement grouped at its outer level without an ORDER BY
+// of its own is ordered by its groups' keys.
+QString withGroupOrder(const QString& text) {
+    qsizetype groupAt = -1, keysFrom = -1, keysTo = -1;
+    int depth = 0;
+    bool ordered = false;
+    const qsizetype n = text.size();
+    const auto wordAt = [&](qsizetype i, const char* w) {
+        const QLatin1String word(w);
+        if (i + word.size() > n || text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+            return false;
+        return (i == 0 || !isWordChar(text[i - 1])) &&
+               (i + word.size() >= n || !isWordChar(text[i + word.size()]));
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype j = text.indexOf(c, i + 1);
+            i = j < 0 ? n : j;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+            const qsizetype j = text.indexOf(QLatin1Char('\n'), i);
+            i = j < 0 ? n : j;
+            continue;
+        }
+        if (c == QLatin1Char('(')) ++depth;
+        if (c == QLatin1Char(')')) --depth;
+        if (depth != 0) continue;
+        if (wordAt(i, "group") && groupAt < 0) {
+            static const QRegularExpression by(QStringLiteral("^group\\s+by\\s"),
+                                               QRegularExpression::CaseInsensitiveOption);
+            const auto m = by.match(text.mid(i, 64));
+            if (m.hasMatch()) {
+                groupAt = i;
+                keysFrom = i + m.capturedLength();
+            }
+        } else if (groupAt >= 0 && keysTo < 0 &&
+                   (wordAt(i, "having") || wordAt(i, "order") || wordAt(i, "limit") || wordAt(i, "union"))) {
+            keysTo = i;
+        }
+        if (wordAt(i, "order")) ordered = true;
+    }
+    if (groupAt < 0 || ordered || (keysTo >= 0 && !wordAt(keysTo, "having"))) return text;
+    const QString keys = text.mid(keysFrom, (keysTo < 0 ? n : keysTo) - keysFrom).trimmed();
+    if (keys.isEmpty()) return text;
+    QString out = text;
+    while (out.endsWith(QLatin1Char(';')) || (!out.isEmpty() && out.back().isSpace())) out.chop(1);
+    return out + QStringLiteral("\nORDER BY ") + keys;
 }
 
 }  // namespace
@@ -101,6 +168,19 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
             lastWord.clear();
             continue;
         }
+        if (c == QLatin1Char('[')) {
+            // [name] is a name in SQLite (and Jet), as "name" is.
+            const qsizetype j = text.indexOf(QLatin1Char(']'), i + 1);
+            if (j > i) {
+                QString name = text.mid(i + 1, j - i - 1);
+                for (QChar& ch : name)
+                    if (ch.unicode() < 128) ch = ch.toLower();
+                out += QLatin1Char('"') + name + QLatin1Char('"');
+                i = j + 1;
+                lastWord.clear();
+                continue;
+            }
+        }
         if (c == QLatin1Char('"')) {
             const qsizetype j = text.indexOf(QLatin1Char('"'), i + 1);
             const qsizetype end = j < 0 ? n : j + 1;
@@ -125,6 +205,12 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
             out += text.mid(i, j - i);
             i = j;
             lastWord.clear();
+            continue;
+        }
+        if (c == QLatin1Char('+') && isUnaryPosition(out)) {
+            // SQLite's "+column" keeps the column's index out of a plan; the server has no unary + on
+            // a text, and plans on its own.
+            ++i;
             continue;
         }
         if (!isWordChar(c)) {
@@ -158,6 +244,8 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
                 put = QStringLiteral("~");
             }
             globPattern = true;
+        } else if (lower == QLatin1String("trim") && call) {
+            put = QStringLiteral("trfp_trim");
         } else if (lower == QLatin1String("json_each") && call) {
             put = QStringLiteral("trfp_json_keys");
         } else if (lower == QLatin1String("char") && call) {
@@ -173,7 +261,7 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
         lastWord = lower;
         i = resume;
     }
-    return out;
+    return withGroupOrder(out);
 }
 
 QString statementText(const QSqlDatabase& db, const QString& sqliteText) {

@@ -22,6 +22,7 @@ namespace data {
 //   like                   ilike (SQLite's LIKE ignores the case of A to Z)
 //   x [not] glob 'pat'     x ~ / !~ the same pattern as an anchored regular expression
 //   char(n)                chr(n)
+//   trim(x)                trfp_trim(x): also of a number, as its text (SQLite's columns hold either)
 //   json_each(:keys)       trfp_json_keys(:keys): the integer keys of a JSON array, as column value
 //   cast(x as real)        cast(x as double precision)
 //   where 0                where false

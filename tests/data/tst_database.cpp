@@ -4,6 +4,7 @@
 #include "data/DataHub.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "data/Dialect.h"
 #include "data/Transaction.h"
 
 #include <sqlite3.h>
@@ -57,11 +58,7 @@ void makeFile(const QString& kind, const QString& path) {
 }
 
 QStringList columnsOf(const QSqlDatabase& db, const QString& table) {
-    QStringList out;
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
-    while (q.next()) out << q.value(1).toString();
-    return out;
+    return columnTypes(db, table).keys();
 }
 }  // namespace
 
@@ -197,6 +194,7 @@ class TstDatabase : public QObject {
 
     void migrationFromAnOlderFileKeepsDataAndABackup() {
         TestDatabase t;
+        if (t.onServer()) QSKIP("the file's own behaviour (tst_server has the server's)");
         t.insert("cust", {{"客户名称", "老客户"}});
         const QByteArray before = fileHash(t.path());
         QList<Migration> migrations = builtInMigrations();
@@ -213,6 +211,7 @@ class TstDatabase : public QObject {
 
     void failingMigrationChangesNothing() {
         TestDatabase t;
+        if (t.onServer()) QSKIP("the file's own behaviour (tst_server has the server's)");
         QList<Migration> migrations = builtInMigrations();
         const int before = migrations.last().version;
         migrations << Migration{before + 1,
@@ -264,6 +263,7 @@ class TstDatabase : public QObject {
 
     void newerFileIsRefused() {
         TestDatabase newer;
+        if (newer.onServer()) QSKIP("the file's own behaviour (tst_server has the server's)");
         exec(newer.db(), Statement{QStringLiteral("PRAGMA user_version=%1").arg(currentSchemaVersion() + 5)});
         try {
             openDatabase(newer.path(), "newer");
@@ -276,6 +276,7 @@ class TstDatabase : public QObject {
     void readOnlyFileIsRefused() {
         if (geteuid() == 0) QSKIP("root can write any file");
         TestDatabase t;
+        if (t.onServer()) QSKIP("the file's own behaviour (tst_server has the server's)");
         QFile::setPermissions(t.path(), QFile::ReadOwner);
         QVERIFY_THROWS_EXCEPTION(DbError, openDatabase(t.path(), "ro"));
     }
@@ -283,6 +284,7 @@ class TstDatabase : public QObject {
     // Without anybody to ask (no observer), a statement that waited the whole limit fails in Chinese.
     void givingUpOnALockedFileSaysWhoHoldsIt() {
         TestDatabase t;
+        if (t.onServer()) QSKIP("the file's own behaviour (tst_server has the server's)");
         t.addDeliveredRows();
         QSqlDatabase other = openDatabase(t.path(), "other");
         const BusyLimits saved = busyLimits();
@@ -357,6 +359,7 @@ class TstDatabase : public QObject {
     // The statement helpers throw those words, with SQLite's code.
     void statementRefusalsAreTranslated() {
         TestDatabase t;
+        if (t.onServer()) QSKIP("SQLite's own words (tst_server has the server's)");
         try {
             exec(t.db(), Statement{"create table sp (x)"});
             QFAIL("a second sp was made");

@@ -104,6 +104,21 @@ class TstServer : public QObject {
         QTest::newRow("char and cast as real")
             << "select a || char(31) || b, cast(x as real), cast(y as integer)"
             << "select a || chr(31) || b, cast(x as double precision), cast(y as integer)";
+        QTest::newRow("trim") << "trim(shdsp.折扣) = ''"
+                              << "trfp_trim(shdsp.折扣) = ''";
+        QTest::newRow("names in brackets") << "select Month([shd].[日期2]) from [SP]"
+                                           << "select Month(\"shd\".\"日期2\") from \"sp\"";
+        QTest::newRow("groups in the order of their keys")
+            << "select a, sum(b) from t where x in (select y from u group by y) group by a, Month(d) having "
+               "sum(b) > 0"
+            << "select a, sum(b) from t where x in (select y from u group by y) group by a, Month(d) having "
+               "sum(b) > 0"
+               "\nORDER BY a, Month(d)";
+        QTest::newRow("an order of its own stays") << "select a from t group by a order by 2 desc"
+                                                   << "select a from t group by a order by 2 desc";
+        QTest::newRow("a sign that keeps an index out")
+            << "where (+shd.日期2 >= :frq) and +x < 1 and a + b = 2 order by +c"
+            << "where (shd.日期2 >= :frq) and x < 1 and a + b = 2 order by c";
         QTest::newRow("where 0") << "select * from \"sp\" where 0"
                                  << "select * from \"sp\" where false";
         QTest::newRow("quoted names in lower case, Chinese kept")
@@ -186,6 +201,9 @@ class TstServer : public QObject {
                               "substr('20091107', 1, 6)",
                               "'a' || char(31) || 'b'",
                               "round(2.345, 2)",
+                              "trim('  a ')",
+                              "trim(2.5)",
+                              "trim('xax', 'x')",
                               "round(-2.5, 0)",
                               "Date()",
                               "Now()",

@@ -98,3 +98,10 @@ CREATE OR REPLACE FUNCTION trfp_fts_pattern(q text) RETURNS text LANGUAGE sql IM
 -- The integer keys of a JSON array ("[3,17,42]"), for a list that reads its rows by key.
 CREATE OR REPLACE FUNCTION trfp_json_keys(keys text) RETURNS TABLE (value bigint) LANGUAGE sql IMMUTABLE
     PARALLEL SAFE AS 'SELECT CAST(e AS bigint) FROM json_array_elements_text(CAST(keys AS json)) AS e';
+
+-- SQLite's trim: of a text, or of a number as its text (a REAL column may hold either on the file).
+CREATE OR REPLACE FUNCTION trfp_trim(x text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE RETURN btrim(x);
+CREATE OR REPLACE FUNCTION trfp_trim(x text, chars text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    RETURN btrim(x, chars);
+CREATE OR REPLACE FUNCTION trfp_trim(x double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    RETURN CAST(x AS text);
