@@ -943,6 +943,21 @@ class LayoutEngine : public ExpressionContext {
         return w * scale + 2 * o.gapX;
     }
 
+    // The widest line of runs of several fonts.
+    static double runsWidthUnits(const ReportObject& o, const QList<TextRun>& runs) {
+        double widest = 0, line = 0;
+        for (const TextRun& run : runs) {
+            const QFontMetricsF fm(qfontFor(run.font));
+            const double scale = 96.0 / fm.fontDpi();
+            const QStringList parts = run.text.split(QLatin1Char('\n'));
+            for (int k = 0; k < parts.size(); ++k) {
+                if (k > 0) widest = std::max(widest, line), line = 0;
+                line += fm.horizontalAdvance(parts[k]) * scale;
+            }
+        }
+        return std::max(widest, line) + 2 * o.gapX;
+    }
+
     QString memoText(const ReportObject& o) {
         auto filled = r_.texts_.constFind(o.name.toLower());
         QString t = filled != r_.texts_.constEnd() ? *filled
@@ -977,7 +992,7 @@ class LayoutEngine : public ExpressionContext {
                 p.text = plainTextOf(p.runs);
             }
             if (isMemo(o) && o.autoWidth) {
-                const double w = textWidthUnits(o, p.text, f);
+                const double w = p.runs.isEmpty() ? textWidthUnits(o, p.text, f) : runsWidthUnits(o, p.runs);
                 if (o.hAlign == HAlign::Right)
                     p.left += p.width - w;
                 else if (o.hAlign == HAlign::Center)

@@ -323,14 +323,16 @@ class TstFr3Features : public QObject {
     }
 
     void autoWidthMemosAreAsWideAsTheirText() {
-        Report r = load(report(
-            QString("<TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" Width=\"%1\" "
-                    "Height=\"%2\">%3</TfrxReportTitle>")
-                .arg(u(80), u(20),
-                     memo("w2", 0, 0, 50, 5, "WW", "AutoWidth=\"True\"") +
-                         memo("w4", 0, 5, 5, 5, "WWWW", "AutoWidth=\"True\"") +
-                         memo("r4", 50, 10, 30, 5, "WWWW", "AutoWidth=\"True\" HAlign=\"haRight\"") +
-                         memo("c4", 20, 15, 40, 5, "WWWW", "AutoWidth=\"True\" HAlign=\"haCenter\""))));
+        Report r = load(
+            report(QString("<TfrxReportTitle Name=\"T\" Left=\"0\" Top=\"0\" Width=\"%1\" "
+                           "Height=\"%2\">%3</TfrxReportTitle>")
+                       .arg(u(80), u(25),
+                            memo("w2", 0, 0, 50, 5, "WW", "AutoWidth=\"True\"") +
+                                memo("w4", 0, 5, 5, 5, "WWWW", "AutoWidth=\"True\"") +
+                                memo("r4", 50, 10, 30, 5, "WWWW", "AutoWidth=\"True\" HAlign=\"haRight\"") +
+                                memo("c4", 20, 15, 40, 5, "WWWW", "AutoWidth=\"True\" HAlign=\"haCenter\"") +
+                                memo("b4", 0, 20, 5, 5, "<b>WWWW</b>",
+                                     "AutoWidth=\"True\" AllowHTMLTags=\"True\""))));
         const PreparedReport rep = r.prepare();
         const PreparedPage& p = rep.pages[0];
         const double gaps = 2 * unitsToMm(2);
@@ -344,6 +346,9 @@ class TstFr3Features : public QObject {
         QVERIFY(near(p.object("r4")->rect.width(), w4.width()));
         QVERIFY(near(p.object("c4")->rect.center().x(), 50));
         QVERIFY(!p.object("w4")->wordWrap);
+        // With HTML tags, as wide as the runs in their own fonts.
+        QVERIFY2(p.object("b4")->rect.width() > w4.width() + 0.2,
+                 qPrintable(QString("%1 %2").arg(p.object("b4")->rect.width()).arg(w4.width())));
     }
 
     // --- the report's variables ---------------------------------------------------------------------
