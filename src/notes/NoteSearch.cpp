@@ -335,6 +335,9 @@ constexpr int kColumns = 12;  // the columns joined in a search text
 constexpr int kSeparators = kColumns - 1;
 constexpr quint16 kIrregular = 0xFFFF;  // first separator of a note whose columns cannot be told apart
 constexpr char kSeparator = 31;
+// Where the filters' columns stand among the twelve of a search text: 客户名称, 状态, 签回人员, 送货车牌,
+// 开单人员, 业务员.
+constexpr int kFilterColumn[] = {2, 3, 4, 5, 8, 9};
 
 qint64 dataVersion(sqlite3* h) {
     Prepared q(h, "PRAGMA data_version");
@@ -412,6 +415,23 @@ bool NoteTextIndex::Notes::isRegular(int i) const {
     return seps[qsizetype(i) * kSeparators] != kIrregular;
 }
 
+void NoteTextIndex::Column::append(QByteArrayView text) {
+    bytes.append(text);
+    checkSize(bytes.size());
+    ends.append(qint32(bytes.size()));
+    bytes.append('\0');
+}
+
+void NoteTextIndex::Column::appendRange(const Column& other, int from, int to) {
+    if (from >= to) return;
+    const qint32 start = from ? other.ends[from - 1] + 1 : 0;
+    const qint32 end = other.ends[to - 1] + 1;
+    checkSize(bytes.size() + (end - start));
+    const qint32 shift = qint32(bytes.size()) - start;
+    bytes.append(other.bytes.constData() + start, end - start);
+    for (int i = from; i < to; ++i) ends.append(other.ends[i] + shift);
+}
+
 void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text) {
     const qsizetype from = texts.size();
     quint16 at[kSeparators];
@@ -437,6 +457,14 @@ void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number
     }
     checkSize(texts.size());
     lowerLetters(texts.data() + from, texts.data() + texts.size());
+    const QByteArrayView stored(texts.constData() + from, texts.size() - from);
+    for (int f = 0; f < kFilterColumns; ++f) {
+        const int c = kFilterColumn[f];
+        columns[f].append(
+            regular ? stored.sliced(c ? at[c - 1] + 1 : 0,
+                                    (c < kSeparators ? at[c] : stored.size()) - (c ? at[c - 1] + 1 : 0))
+                    : QByteArrayView());
+    }
     ends.append(qint32(texts.size()));
     texts.append('\0');
     appendAll(seps, at, kSeparators);
@@ -466,6 +494,7 @@ void NoteTextIndex::Notes::appendRange(const Notes& other, int from, int to) {
               qsizetype(to - from) * kSeparators);
     appendAll(ids, other.ids.constData() + from, to - from);
     appendAll(totals, other.totals.constData() + from, to - from);
+    for (int f = 0; f < kFilterColumns; ++f) columns[f].appendRange(other.columns[f], from, to);
     for (int i = from; i < to; ++i)
         if (!other.isRegular(i)) ++irregular;
 }
@@ -726,7 +755,7 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
     // What a note must hold: the text in any column, each filter in its own.
     struct Needle {
         QByteArray bytes;  // letters lowered
-        int column;        // -1: any
+        int column;        // of Notes::columns; -1: any column of the text
     };
     QVector<Needle> needles;
     const auto need = [&](const QString& t, int column) {
@@ -736,12 +765,12 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
         if (!bytes.isEmpty()) needles.append({bytes, column});
     };
     need(f.text, -1);
-    need(f.customer, 2);
-    need(f.status, 3);
-    need(f.signer, 4);
-    need(f.plate, 5);
-    need(f.issuer, 8);
-    need(f.salesperson, 9);
+    need(f.customer, 0);
+    need(f.status, 1);
+    need(f.signer, 2);
+    need(f.plate, 3);
+    need(f.issuer, 4);
+    need(f.salesperson, 5);
     const bool byColumn =
         std::any_of(needles.cbegin(), needles.cend(), [](const Needle& n) { return n.column >= 0; });
     if (byColumn &&
@@ -751,22 +780,22 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
     if (bounded && rangeIsOfDates(f)) return false;
     const QByteArray from = f.from.toUtf8(), to = f.to.toUtf8();
 
+    // What the note holds in the column (or its whole text).
+    const auto in = [](const Notes& block, int i, int column) {
+        const QByteArray& bytes = column < 0 ? block.texts : block.columns[column].bytes;
+        const QVector<qint32>& ends = column < 0 ? block.ends : block.columns[column].ends;
+        const qint32 start = i ? ends[i - 1] + 1 : 0;
+        return QByteArrayView(bytes.constData() + start, ends[i] - start);
+    };
     const auto holds = [&](const Notes& block, int i, const Needle* skip) {
         if (bounded) {
             const QByteArrayView prefix = firstEightCharacters(block.number(i));
             if (compareBinary(prefix, from) < 0 || compareBinary(prefix, to) > 0) return false;
         }
-        const QByteArrayView text = block.text(i);
         for (const Needle& n : needles) {
             if (&n == skip) continue;
-            QByteArrayView in = text;
-            if (n.column >= 0) {
-                const quint16* at = block.seps.constData() + qsizetype(i) * kSeparators;
-                const qsizetype start = n.column ? at[n.column - 1] + 1 : 0;
-                const qsizetype end = n.column < kSeparators ? at[n.column] : text.size();
-                in = text.sliced(start, end - start);
-            }
-            if (findBytes(in.data(), in.size(), n.bytes) < 0) return false;
+            const QByteArrayView bytes = in(block, i, n.column);
+            if (findBytes(bytes.data(), bytes.size(), n.bytes) < 0) return false;
         }
         return true;
     };
@@ -777,13 +806,14 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
         keys.append(block.ids[i]);
         total += data::Money::fromRaw(block.totals[i]);
     };
-    // The longest needle is searched through every text, usually the rarest; the note of each of its hits
-    // is then checked for the rest (and for this one in its own column).
-    const Needle* first = needles.isEmpty() ? nullptr
-                                            : &*std::max_element(needles.cbegin(), needles.cend(),
-                                                                 [](const Needle& a, const Needle& b) {
-                                                                     return a.bytes.size() < b.bytes.size();
-                                                                 });
+    // One needle is searched through all the bytes it may stand in: the longest filter (its column's
+    // bytes are a fraction of the texts), or the text when it is twice as long (usually rarer). The
+    // note of each hit is then checked for the rest.
+    const Needle* first = nullptr;
+    for (const Needle& n : needles)
+        if (n.column >= 0 && (!first || n.bytes.size() > first->bytes.size())) first = &n;
+    for (const Needle& n : needles)
+        if (n.column < 0 && (!first || n.bytes.size() >= 2 * first->bytes.size())) first = &n;
     int found = 0;
     for (const Notes& block : blocks_) {
         const int size = int(block.ids.size());
@@ -794,16 +824,18 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
             }
             continue;
         }
-        const char* base = block.texts.constData();
-        const qsizetype end = block.texts.size();
-        auto note = block.ends.cbegin();
+        const QByteArray& bytes = first->column < 0 ? block.texts : block.columns[first->column].bytes;
+        const QVector<qint32>& ends = first->column < 0 ? block.ends : block.columns[first->column].ends;
+        const char* base = bytes.constData();
+        const qsizetype end = bytes.size();
+        auto note = ends.cbegin();
         for (qsizetype at = 0; at < end;) {
             const qsizetype hit = findBytes(base + at, end - at, first->bytes);
             if (hit < 0) break;
             // No match crosses a zero byte: the hit lies in the first note that ends after it.
-            note = std::lower_bound(note, block.ends.cend(), qint32(at + hit));
-            const int i = int(note - block.ends.cbegin());
-            if (holds(block, i, first->column < 0 ? first : nullptr)) take(block, i);
+            note = std::lower_bound(note, ends.cend(), qint32(at + hit));
+            const int i = int(note - ends.cbegin());
+            if (holds(block, i, first)) take(block, i);
             at = *note + 1;
             ++note;
             if ((++found & 4095) == 0 && stop && stop()) return false;

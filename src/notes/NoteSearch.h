@@ -107,6 +107,13 @@ class NoteTextIndex {
               const std::function<bool()>& stop = {}) const;
 
   private:
+    static constexpr int kFilterColumns = 6;  // 客户名称, 状态, 签回人员, 送货车牌, 开单人员, 业务员
+    struct Column {                           // one text of each note, each followed by a zero byte
+        QByteArray bytes;
+        QVector<qint32> ends;  // where each note's text ends (its zero byte)
+        void append(QByteArrayView text);
+        void appendRange(const Column& other, int from, int to);
+    };
     struct Notes {
         QByteArray texts;        // UTF-8, letters A to Z lowered, each note's text followed by a zero byte
         QVector<qint32> ends;    // where each note's text ends (its zero byte)
@@ -115,6 +122,9 @@ class NoteTextIndex {
         QVector<qint64> totals;  // 总金额 of each note as a raw Money
         QByteArray numbers;      // 送货单号 of each note as stored (UTF-8), one after the other
         QVector<qint32> numberEnds;
+        // The filters' columns of each note by themselves (lowered as in texts), so that a filter
+        // searches only the bytes of its column.
+        Column columns[kFilterColumns];
         int irregular = 0;  // notes whose columns cannot be told apart in their text
         void clear() { *this = Notes(); }
         void append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text);
