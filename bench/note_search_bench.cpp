@@ -6,9 +6,13 @@
 // It also reports how long the search thread takes to read the notes' search texts into memory (at
 // start and after another connection changed a note), and the first search meanwhile.
 // Usage: note_search_bench [database file] (made on first use; default /tmp/trfp-bench/trfp.mdb)
+// With a trfp.server beside the file the list runs on that PostgreSQL database, as the program does; an
+// empty one first gets the file's notes by trfp-dbcopy's copy.
 
+#include "DbCopy.h"
 #include "data/DataHub.h"
 #include "data/Database.h"
+#include "data/ServerSettings.h"
 #include "data/Sql.h"
 #include "data/Transaction.h"
 #include "notes/NoteListController.h"
@@ -89,6 +93,19 @@ int main(int argc, char** argv) {
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/trfp-bench/trfp.mdb");
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!QFileInfo::exists(path)) makeDatabase(path);
+    if (const auto server = data::readServerSettings(data::serverFilePath(QFileInfo(path).absolutePath()))) {
+        try {
+            QElapsedTimer t;
+            t.start();
+            dbcopy::copyFileToServer(path, *server);
+            std::printf("copied the file into the server database %s in %.1f s\n",
+                        qPrintable(server->database), t.elapsed() / 1000.0);
+        } catch (const dbcopy::CopyError& e) {
+            // Not empty: the notes were copied by an earlier run.
+            std::printf("server database %s: %s\n", qPrintable(server->database), qPrintable(e.text()));
+        }
+        std::fflush(stdout);
+    }
 
     data::DataHub hub;
     const QString failure = hub.openDatabaseFile(path);
