@@ -135,6 +135,8 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
     out.reserve(text.size() + 16);
     bool globPattern = false;  // the next text in quotes is a GLOB pattern
     QString lastWord;          // the previous word outside quotes, lower case
+    QList<bool> subqueries;    // per open bracket: it holds a statement after FROM or JOIN
+    int named = 0;             // subqueries named so far
     const qsizetype n = text.size();
     auto skipBlanks = [&](qsizetype j) {
         while (j < n && text[j].isSpace()) ++j;
@@ -211,6 +213,29 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
             // SQLite's "+column" keeps the column's index out of a plan; the server has no unary + on
             // a text, and plans on its own.
             ++i;
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            // A statement in brackets after FROM or JOIN: the server wants it named.
+            static const QRegularExpression select(QStringLiteral("^\\(\\s*select\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+            subqueries.push_back((lastWord == QLatin1String("from") || lastWord == QLatin1String("join")) &&
+                                 select.match(QStringView(text).mid(i, 16)).hasMatch());
+        }
+        if (c == QLatin1Char(')') && !subqueries.isEmpty()) {
+            out += c;
+            ++i;
+            if (subqueries.takeLast()) {
+                const qsizetype next = skipBlanks(i);
+                qsizetype end = next;
+                while (end < n && isWordChar(text[end])) ++end;
+                static const QStringList follows{"",     "where", "order",   "group",  "limit",    "union",
+                                                 "left", "inner", "join",    "on",     "having",   "cross",
+                                                 "full", "right", "natural", "except", "intersect"};
+                if (follows.contains(text.mid(next, end - next).toLower()))
+                    out += QStringLiteral(" AS trfp_sub%1").arg(++named);
+            }
+            lastWord.clear();
             continue;
         }
         if (!isWordChar(c)) {

@@ -119,6 +119,11 @@ class TstServer : public QObject {
         QTest::newRow("a sign that keeps an index out")
             << "where (+shd.日期2 >= :frq) and +x < 1 and a + b = 2 order by +c"
             << "where (shd.日期2 >= :frq) and x < 1 and a + b = 2 order by c";
+        QTest::newRow("statements in brackets get a name")
+            << "SELECT * FROM (\nselect a from t where b in (select c from u)\n) ORDER BY a"
+               " left join (select 1) as x on (1=1) join (select 2) y"
+            << "SELECT * FROM (\nselect a from t where b in (select c from u)\n) AS trfp_sub1 ORDER BY a"
+               " left join (select 1) as x on (1=1) join (select 2) y";
         QTest::newRow("where 0") << "select * from \"sp\" where 0"
                                  << "select * from \"sp\" where false";
         QTest::newRow("quoted names in lower case, Chinese kept")

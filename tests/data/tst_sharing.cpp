@@ -114,6 +114,12 @@ void drawNumber(QSqlDatabase& db) {
 class TstSharing : public QObject {
     Q_OBJECT
   private slots:
+    // Copies sharing one file wait for SQLite's locks; on a server the writers queue for the server's
+    // lock instead (tst_server, writersQueueForOneLock).
+    void init() {
+        if (qEnvironmentVariable("TRFP_TEST_BACKEND") == QLatin1String("postgres"))
+            QSKIP("the file's locks; the server's lock is tested in tst_server");
+    }
     // The other copy lets go after a while: this one waits, and its action goes through.
     void waitsForTheOtherCopy_data() {
         QTest::addColumn<QByteArray>("other");
