@@ -127,7 +127,7 @@ Run follow(QApplication& app, Heartbeat& beat, ui::DataGrid* grid, Trigger trigg
             r.firstMs = t.nsecsElapsed() / 1e6;
         }
         if (r.footerMs == 0 && footerKnown()) r.footerMs = t.nsecsElapsed() / 1e6;
-        app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+        app.processEvents(QEventLoop::WaitForMoreEvents);  // sleeps until an event: no spinning
     }
     app.processEvents();
     r.allMs = t.nsecsElapsed() / 1e6;

@@ -151,11 +151,14 @@ struct Finalize {
     ~Finalize() { sqlite3_finalize(s); }
 };
 
-// Packs rows into pages, each text once per result. Texts and blobs are numbered in the order they
-// are first sent, which is the order the interface thread keeps them in.
+// Packs rows into pages, each text once per column of the result. Texts and blobs are numbered in the order
+// they are first sent, which is the order the interface thread keeps them in.
 class Packer {
   public:
-    explicit Packer(int columns) : columns_(columns), last_(std::max(columns, 1)) { fresh(); }
+    explicit Packer(int columns)
+        : columns_(columns), last_(std::max(columns, 1)), texts_(std::max(columns, 1)) {
+        fresh();
+    }
 
     void null() { put(RowPage::Null, 0); }
     void integer(qint64 v) { put(RowPage::Integer, quint64(v)); }
@@ -171,9 +174,10 @@ class Packer {
         if (last.index >= 0 && last.bytes.size() == n &&
             std::memcmp(last.bytes.constData(), p, size_t(n)) == 0)
             return put(RowPage::Text, quint64(last.index));
-        auto it = texts_.constFind(QByteArray::fromRawData(p, n));
-        if (it == texts_.constEnd()) {
-            it = texts_.insert(QByteArray(p, n), next_++);
+        QHash<QByteArray, quint32>& texts = texts_[size_t(column)];
+        auto it = texts.constFind(QByteArray::fromRawData(p, n));
+        if (it == texts.constEnd()) {
+            it = texts.insert(QByteArray(p, n), next_++);
             page_->newTexts << QString::fromUtf8(p, n);
         }
         last.bytes = it.key();
@@ -210,7 +214,8 @@ class Packer {
     int columns_;
     std::vector<Last> last_;  // by column
     quint32 next_ = 0;
-    QHash<QByteArray, quint32> texts_;
+    // By column: a column's few texts (goods, units) stay apart from the many of another (numbers).
+    std::vector<QHash<QByteArray, quint32>> texts_;
     std::shared_ptr<RowPage> page_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // Large read-only results read off the interface thread: a statement runs on a worker thread with a
-// connection of its own, its rows arrive in pages and are kept compactly (each text once per result),
+// connection of its own, its rows arrive in pages and are kept compactly (each text once per column),
 // and the sums a footer shows are taken by an aggregate statement of their own beside it.
 #include "data/Money.h"
 #include "data/Sql.h"
