@@ -806,14 +806,38 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
         keys.append(block.ids[i]);
         total += data::Money::fromRaw(block.totals[i]);
     };
-    // One needle is searched through all the bytes it may stand in: the longest filter (its column's
-    // bytes are a fraction of the texts), or the text when it is twice as long (usually rarer). The
-    // note of each hit is then checked for the rest.
+    // One needle is searched through all the bytes it may stand in (a filter's column is a fraction of
+    // the texts), and the note of each hit is checked for the rest: the needle that costs least in a
+    // block in the middle, by the bytes searched and the notes it hits there (each hit costs about as
+    // much as searching 600 bytes).
+    const auto hitsIn = [](const QByteArray& bytes, const QVector<qint32>& ends, const QByteArray& needle) {
+        qsizetype hits = 0;
+        auto note = ends.cbegin();
+        for (qsizetype at = 0; at < bytes.size(); ++hits) {
+            const qsizetype hit = findBytes(bytes.constData() + at, bytes.size() - at, needle);
+            if (hit < 0) break;
+            note = std::lower_bound(note, ends.cend(), qint32(at + hit));
+            at = *note + 1;
+            ++note;
+        }
+        return hits;
+    };
     const Needle* first = nullptr;
-    for (const Needle& n : needles)
-        if (n.column >= 0 && (!first || n.bytes.size() > first->bytes.size())) first = &n;
-    for (const Needle& n : needles)
-        if (n.column < 0 && (!first || n.bytes.size() >= 2 * first->bytes.size())) first = &n;
+    if (needles.size() == 1) {
+        first = &needles.first();
+    } else if (!needles.isEmpty() && !blocks_.isEmpty()) {
+        const Notes& sample = blocks_[blocks_.size() / 2];
+        qsizetype least = 0;
+        for (const Needle& n : needles) {
+            const QByteArray& bytes = n.column < 0 ? sample.texts : sample.columns[n.column].bytes;
+            const QVector<qint32>& ends = n.column < 0 ? sample.ends : sample.columns[n.column].ends;
+            const qsizetype cost = bytes.size() / 600 + hitsIn(bytes, ends, n.bytes);
+            if (!first || cost < least) {
+                first = &n;
+                least = cost;
+            }
+        }
+    }
     int found = 0;
     for (const Notes& block : blocks_) {
         const int size = int(block.ids.size());
