@@ -403,6 +403,7 @@ void NoteListController::showOverdue(bool on) {
     unsortedLines_.clear();
     sortField_.clear();
     if (w_.shdgrid) w_.shdgrid->clearSortMarker();
+    listFilters_.reset();  // the list shows no search now: re-reading and totals run the statement
     try {
         run(overdueStatement(data::today(), signBackDays(hub_.cnn)), Purpose::Search);
     } catch (const data::DbError& e) {

@@ -239,6 +239,9 @@ class TstPrintLedger : public QObject {
         p.addPrintedNote("E-signed", "已签回", "2009-09-01", {"2009-09-01 08:00:00"});
         p.addPrintedNote("F-unprinted", "未打印", "2009-09-01", {});
         p.begin(1);
+        // A search first: the overdue list replaces it.
+        typeText(p.form().filterEdit(QStringLiteral("locedit")), QStringLiteral("甲"));
+        p.settle();
         QCOMPARE(p.notes()->count(), 6);
         auto* overdue = child<QCheckBox>(&p.form(), QStringLiteral("cqwqh"));
         QCOMPARE(overdue->text(), notes::kOverdueCaption);
@@ -247,8 +250,15 @@ class TstPrintLedger : public QObject {
         QStringList shown;
         for (int r = 0; r < p.notes()->count(); ++r) shown << p.notes()->value(r, "送货单号").toString();
         QCOMPARE(shown, (QStringList{"A-reprinted", "B-legacy", "C-boundary"}));
+        QTRY_COMPARE(p.form().shdgrid()->footerText(QStringLiteral("总金额")), QStringLiteral("45.0000"));
+        // Signed back from the menu: the total follows the overdue notes, not the last search.
+        p.d.answerPopup(QStringLiteral("已签回 &Q"));
+        QTest::mouseClick(p.form().noteOperationsButton(), Qt::LeftButton);
+        p.settle();
+        QCOMPARE(p.note("A-reprinted", "状态").toString(), QStringLiteral("已签回"));
+        QTRY_COMPARE(p.form().shdgrid()->footerText(QStringLiteral("总金额")), QStringLiteral("30.0000"));
 
-        typeText(p.form().filterEdit(QStringLiteral("locedit")), QStringLiteral("-"));
+        typeText(p.form().filterEdit(QStringLiteral("locedit")), QStringLiteral("公司"));
         p.settle();
         QVERIFY(!overdue->isChecked());
         QCOMPARE(p.notes()->count(), 6);
