@@ -1,7 +1,7 @@
 #pragma once
 // Printing a delivery note: what the print-format window hands the chosen template (the seven named
 // objects and the report datasets xhbdbst, sdbst and dxjebDdst) for each of the two places a note is
-// printed from, and the note list's bookkeeping before the window opens (stock and status).
+// printed from, and what a print actually made writes (the ledger, the status, the stock).
 //
 //   printing::NoteData note = printing::noteListData(hub);
 //   printing::Report report;
