@@ -206,6 +206,8 @@ class TstServer : public QObject {
                               "substr('20091107', 1, 6)",
                               "'a' || char(31) || 'b'",
                               "round(2.345, 2)",
+                              "iif(1 > 2, 'a', 'b')",
+                              "iif(2 > 1, 3, 4.5)",
                               "trim('  a ')",
                               "trim(2.5)",
                               "trim('xax', 'x')",
@@ -397,6 +399,10 @@ class TstServer : public QObject {
             const QString text = hub.openDatabaseFile(mdb);
             QVERIFY2(text.startsWith("无法连接数据库服务器 127.0.0.1:1。"), qPrintable(text));
             QVERIFY(!hub.isConnected());
+            // Start-up goes on; every later action says why.
+            const QString later = refusalOf([&] { hub.openMissing(); });
+            QVERIFY2(later.startsWith("数据库没有打开") && later.contains("无法连接数据库服务器 127.0.0.1:1"),
+                     qPrintable(later));
         }
         const auto server = testServer();
         if (!server) QSKIP("no test server (TRFP_TEST_PGHOST)");

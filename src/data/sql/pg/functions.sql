@@ -66,6 +66,8 @@ CREATE OR REPLACE FUNCTION nz(x anycompatible, y anycompatible) RETURNS anycompa
     PARALLEL SAFE AS 'SELECT coalesce(x, y)';
 CREATE OR REPLACE FUNCTION ifnull(x anycompatible, y anycompatible) RETURNS anycompatible LANGUAGE sql
     IMMUTABLE PARALLEL SAFE AS 'SELECT coalesce(x, y)';
+CREATE OR REPLACE FUNCTION iif(c boolean, x anycompatible, y anycompatible) RETURNS anycompatible LANGUAGE sql
+    IMMUTABLE PARALLEL SAFE AS 'SELECT CASE WHEN c THEN x ELSE y END';
 CREATE OR REPLACE FUNCTION instr(x text, y text) RETURNS integer LANGUAGE sql IMMUTABLE PARALLEL SAFE
     RETURN strpos(x, y);
 CREATE OR REPLACE FUNCTION unlikely(x boolean) RETURNS boolean LANGUAGE sql IMMUTABLE PARALLEL SAFE
