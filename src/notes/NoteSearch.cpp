@@ -810,10 +810,12 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
     // the texts), and the note of each hit is checked for the rest: the needle that costs least in a
     // block in the middle, by the bytes searched and the notes it hits there (each hit costs about as
     // much as searching 600 bytes).
-    const auto hitsIn = [](const QByteArray& bytes, const QVector<qint32>& ends, const QByteArray& needle) {
+    // The notes of the block the needle hits, counted up to `enough`.
+    const auto hitsIn = [](const QByteArray& bytes, const QVector<qint32>& ends, const QByteArray& needle,
+                           qsizetype enough) {
         qsizetype hits = 0;
         auto note = ends.cbegin();
-        for (qsizetype at = 0; at < bytes.size(); ++hits) {
+        for (qsizetype at = 0; at < bytes.size() && hits <= enough; ++hits) {
             const qsizetype hit = findBytes(bytes.constData() + at, bytes.size() - at, needle);
             if (hit < 0) break;
             note = std::lower_bound(note, ends.cend(), qint32(at + hit));
@@ -827,16 +829,21 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
         first = &needles.first();
     } else if (!needles.isEmpty() && !blocks_.isEmpty()) {
         const Notes& sample = blocks_[blocks_.size() / 2];
-        qsizetype least = 0;
-        for (const Needle& n : needles) {
-            const QByteArray& bytes = n.column < 0 ? sample.texts : sample.columns[n.column].bytes;
-            const QVector<qint32>& ends = n.column < 0 ? sample.ends : sample.columns[n.column].ends;
-            const qsizetype cost = bytes.size() / 600 + hitsIn(bytes, ends, n.bytes);
-            if (!first || cost < least) {
-                first = &n;
-                least = cost;
+        qsizetype least = std::numeric_limits<qsizetype>::max();
+        // The filters first: their columns are searched fast, and what they cost bounds the text's count.
+        for (int pass = 0; pass < 2; ++pass)
+            for (const Needle& n : needles) {
+                if ((n.column < 0) != (pass == 1)) continue;
+                const QByteArray& bytes = n.column < 0 ? sample.texts : sample.columns[n.column].bytes;
+                const QVector<qint32>& ends = n.column < 0 ? sample.ends : sample.columns[n.column].ends;
+                const qsizetype searched = bytes.size() / 600;
+                if (searched >= least) continue;
+                const qsizetype cost = searched + hitsIn(bytes, ends, n.bytes, least - searched);
+                if (cost < least) {
+                    first = &n;
+                    least = cost;
+                }
             }
-        }
     }
     int found = 0;
     for (const Notes& block : blocks_) {
