@@ -3,13 +3,18 @@
 //   - the time from the last keystroke until the list, its footer and the line grid show the result;
 //   - the longest time the interface thread was blocked meanwhile (a 2 ms timer measures the gaps);
 //   - the time the search statement as written (twelve LIKEs) takes on the same file, for comparison.
-// It also reports how long the search thread takes to read the notes' search texts into memory (at
-// start and after another connection changed a note), and the first search meanwhile.
+// For the filters (客户, 车牌, 状态 ...), alone and with a text or number bounds, it types the filter key
+// by key and reports the median and the worst time from a key to its result.
+// For the search texts held in memory it reports how long each of their reads holds the file (every
+// note at start, the changed notes after a write), the first search after a write of this copy and of
+// another copy, and how long a save of the interface thread takes right after another copy's write
+// (and while the texts are first read), beside the same save with the search thread idle.
 // Usage: note_search_bench [database file] (made on first use; default /tmp/trfp-bench/trfp.mdb)
 // With a trfp.server beside the file the list runs on that PostgreSQL database, as the program does; an
 // empty one first gets the file's notes by trfp-dbcopy's copy.
 
 #include "DbCopy.h"
+#include "data/BusyWait.h"
 #include "data/DataHub.h"
 #include "data/Database.h"
 #include "data/ServerSettings.h"
@@ -26,6 +31,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -85,6 +91,26 @@ double describedStatementMs(const QSqlDatabase& db, const QString& text, notes::
     return t.nsecsElapsed() / 1e6;
 }
 
+double median(QVector<double> v) {
+    if (v.isEmpty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double worst(const QVector<double>& v) {
+    return v.isEmpty() ? 0 : *std::max_element(v.cbegin(), v.cend());
+}
+
+// A save as the status buttons make it: one write transaction on the interface thread's connection.
+double saveMs(const QSqlDatabase& db, int id) {
+    QElapsedTimer t;
+    t.start();
+    data::inWriteTransaction(db, [&] {
+        data::execRaw(db, QStringLiteral("update shd set 签回时间 = 签回时间 where id = %1").arg(id));
+    });
+    return t.nsecsElapsed() / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,8 +145,13 @@ int main(int argc, char** argv) {
     auto* rqedit = new QLineEdit;
     auto* TqEdit = new QLineEdit;
     auto* khedit = new QLineEdit;
+    auto* cpedit = new QLineEdit;
     auto* ztedit = new QLineEdit;
-    for (QLineEdit* e : {rqedit, TqEdit, khedit, ztedit}) layout->addWidget(e);
+    auto* qhedit = new QLineEdit;
+    auto* kdedit = new QLineEdit;
+    auto* ywedit = new QLineEdit;
+    for (QLineEdit* e : {rqedit, TqEdit, khedit, cpedit, ztedit, qhedit, kdedit, ywedit})
+        layout->addWidget(e);
     auto* shdgrid = new ui::DataGrid;
     auto* cpgrid = new ui::DataGrid;
     layout->addWidget(locedit);
@@ -142,7 +173,11 @@ int main(int argc, char** argv) {
     w.rqedit = rqedit;
     w.TqEdit = TqEdit;
     w.khedit = khedit;
+    w.cpedit = cpedit;
     w.ztedit = ztedit;
+    w.qhedit = qhedit;
+    w.kdedit = kdedit;
+    w.ywedit = ywedit;
     w.shdgrid = shdgrid;
     w.cpgrid = cpgrid;
     notes::NoteListController controller(hub, w);
@@ -174,18 +209,28 @@ int main(int argc, char** argv) {
         waitIdle();
         std::printf("opening the list of %d notes (keys only): %lld ms\n", hub.shdTqry->count(), t.elapsed());
     }
-    auto waitTexts = [&] {
-        QElapsedTimer t;
-        t.start();
-        while (!controller.hasSearchTexts() && t.elapsed() < 60000)
-            app.processEvents(QEventLoop::WaitForMoreEvents, 5);
-        return t.elapsed();
-    };
+    // Another copy of the program sharing the file.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+    other.setDatabaseName(hub.cnn.databaseName());
+    other.setConnectOptions(hub.cnn.connectOptions());
+    if (!other.open()) return 1;
+    data::installBusyHandler(other);
     {
+        // Saves every few milliseconds while the search thread reads every note's text.
         QElapsedTimer t;
         t.start();
-        waitTexts();
-        std::printf("search texts in memory %lld ms after the list opened\n\n", t.elapsed());
+        QVector<double> saves;
+        while (!controller.hasSearchTexts() && t.elapsed() < 60000) {
+            saves << saveMs(hub.cnn, 1 + int(saves.size()) * 7919 % kNotes);
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < 10) app.processEvents(QEventLoop::AllEvents, 5);
+        }
+        const qsizetype worstAt = std::max_element(saves.cbegin(), saves.cend()) - saves.cbegin();
+        std::printf(
+            "search texts in memory %lld ms after the list opened; %lld saves meanwhile: median %.1f ms, "
+            "worst %.1f ms (save %lld)\n\n",
+            t.elapsed(), qlonglong(saves.size()), median(saves), worst(saves), qlonglong(worstAt + 1));
     }
     ticker.start();
 
@@ -246,102 +291,199 @@ int main(int argc, char** argv) {
                     lastKeyToResult, firstMs, longestGap, written);
         std::fflush(stdout);
     }
-    // The same with a range or a filter: the search runs a statement on the notes.
+    // A filter typed key by key, alone or beside a text or number bounds; each key waits for its result.
     struct Filtered {
         const char* name;
-        QString from, to, customer, status, text;
+        QLineEdit* edit;  // typed key by key
+        QString typed;
+        QString text, from, to;  // set before
     };
     const QList<Filtered> filtered{
-        {"two dates (a quarter), 已打",
-         QStringLiteral("2005-01-01"),
-         QStringLiteral("2005-03-31"),
+        {"客户 有限公司1", khedit, QStringLiteral("有限公司1"), {}, {}, {}},
+        {"车牌 粤B123", cpedit, QStringLiteral("粤B123"), {}, {}, {}},
+        {"状态 已签回", ztedit, QStringLiteral("已签回"), {}, {}, {}},
+        {"签回人 王一", qhedit, QStringLiteral("王一"), {}, {}, {}},
+        {"开单人 张三", kdedit, QStringLiteral("张三"), {}, {}, {}},
+        {"业务员 李四", ywedit, QStringLiteral("李四"), {}, {}, {}},
+        {"客户 有限公司1, text 已打", khedit, QStringLiteral("有限公司1"), QStringLiteral("已打"), {}, {}},
+        {"状态 已签回, text 客", ztedit, QStringLiteral("已签回"), QStringLiteral("客"), {}, {}},
+        {"text 已打, bounds 2000-2009",
+         locedit,
+         QStringLiteral("已打"),
          {},
-         {},
-         QStringLiteral("已打")},
-        {"two dates (a quarter), 已打印",
-         QStringLiteral("2005-01-01"),
-         QStringLiteral("2005-03-31"),
-         {},
-         {},
-         QStringLiteral("已打印")},
-        {"number bounds (a quarter), 已打",
-         QStringLiteral("20050100"),
-         QStringLiteral("20050399"),
-         {},
-         {},
-         QStringLiteral("已打")},
-        {"number bounds (ten years), 已打",
          QStringLiteral("2000"),
-         QStringLiteral("2009"),
+         QStringLiteral("2009")},
+        {"text 已打, bounds a quarter",
+         locedit,
+         QStringLiteral("已打"),
          {},
+         QStringLiteral("20050100"),
+         QStringLiteral("20050399")},
+        {"text 已打, two dates a quarter",
+         locedit,
+         QStringLiteral("已打"),
          {},
-         QStringLiteral("已打")},
-        {"customer filter 有限公司1, 已打", {}, {}, QStringLiteral("有限公司1"), {}, QStringLiteral("已打")},
-        {"status filter 已签回, 客", {}, {}, {}, QStringLiteral("已签回"), QStringLiteral("客")},
+         QStringLiteral("2005-01-01"),
+         QStringLiteral("2005-03-31")},
     };
-    std::printf("\n%-36s %8s %10s %12s %14s\n", "range or filter, typed text", "rows", "last key", "longest",
-                "as written");
+    std::printf("\n%-32s %8s %10s %10s %10s %12s %10s\n", "filter typed key by key", "rows", "median",
+                "worst", "longest", "as written", "in memory");
+    std::printf("%-32s %8s %10s %10s %10s %12s %10s\n", "", "", "key", "key", "UI block", "(12 LIKEs)", "");
+    QVector<double> allKeys;
     for (const Filtered& c : filtered) {
-        locedit->setText(QStringLiteral("x"));
+        for (QLineEdit* e : {locedit, rqedit, TqEdit, khedit, cpedit, ztedit, qhedit, kdedit, ywedit})
+            e->clear();
+        waitIdle();
+        if (c.edit != locedit) locedit->setText(c.text);
         rqedit->setText(c.from);
         TqEdit->setText(c.to);
-        khedit->setText(c.customer);
-        ztedit->setText(c.status);
-        waitIdle();
-        locedit->clear();
         waitIdle();
         longestGap = 0;
         lastTick = clock.elapsed();
-        QElapsedTimer t;
-        for (int i = 0; i < c.text.size(); ++i) {
-            if (i > 0) {
-                QElapsedTimer pause;
-                pause.start();
-                while (pause.elapsed() < 80) app.processEvents(QEventLoop::AllEvents, 5);
-            }
-            t.restart();
-            locedit->insert(c.text.mid(i, 1));
+        const quint64 inMemoryBefore = controller.searchesAnsweredInMemory();
+        QVector<double> keys;
+        for (int i = 0; i < c.typed.size(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            c.edit->insert(c.typed.mid(i, 1));
+            waitIdle();
+            app.processEvents();
+            keys << t.nsecsElapsed() / 1e6;
         }
-        waitIdle();
-        app.processEvents();
-        const double lastKey = t.nsecsElapsed() / 1e6;
-        notes::NoteFilters f;
-        f.from = c.from;
-        f.to = c.to;
-        f.customer = c.customer;
-        f.status = c.status;
-        const double written = describedStatementMs(hub.cnn, c.text, f);
-        std::printf("%-36s %8d %8.0f ms %9lld ms %11.0f ms\n", c.name, hub.shdTqry->count(), lastKey,
-                    longestGap, written);
+        allKeys += keys;
+        const double written = describedStatementMs(hub.cnn, controller.filters().text, controller.filters());
+        std::printf("%-32s %8d %7.0f ms %7.0f ms %7lld ms %9.0f ms %7lld/%lld\n", c.name,
+                    hub.shdTqry->count(), median(keys), worst(keys), longestGap, written,
+                    qlonglong(controller.searchesAnsweredInMemory() - inMemoryBefore),
+                    qlonglong(keys.size()));
         std::fflush(stdout);
     }
-    for (QLineEdit* e : {rqedit, TqEdit, khedit, ztedit}) e->clear();
+    std::printf("%-32s %8s %7.0f ms %7.0f ms\n", "every key above", "", median(allKeys), worst(allKeys));
+    for (QLineEdit* e : {rqedit, TqEdit, khedit, cpedit, ztedit, qhedit, kdedit, ywedit}) e->clear();
     waitIdle();
 
     std::printf("\nfooter (总金额 over all matching notes): %s; lines of the current note: %d\n",
-                qPrintable(shdgrid->footerText(QStringLiteral("总金额"))), hub.shdDqry->count());
+                qPrintable(shdgrid->footerText(QStringLiteral("总金额"))),
+                hub.shdTqry->count() ? hub.shdDqry->count() : 0);
 
-    // Another connection changes a note: the next search runs its statement, then the texts are read
-    // again in the background.
-    data::execRaw(hub.cnn, QStringLiteral("update shd set 备注 = 备注 where id = 1"));
+    // The first keystroke after a write of this copy or of another: the search thread reads the note
+    // that changed and answers from the texts.
     {
-        ticker.stop();
-        ticker.start();
-        longestGap = 0;
-        lastTick = clock.elapsed();
-        QElapsedTimer t;
-        t.start();
-        locedit->setText(QStringLiteral("已打"));
+        QVector<double> mine, others;
+        locedit->setText(QStringLiteral("x"));
         waitIdle();
-        app.processEvents();
-        const qint64 first = t.elapsed();
-        const qint64 gapFirst = longestGap;
-        t.restart();
-        waitTexts();
+        const quint64 inMemoryBefore = controller.searchesAnsweredInMemory();
+        for (int rep = 0; rep < 20; ++rep) {
+            const bool byOther = rep / 2 % 2;
+            const QSqlDatabase& writer = byOther ? other : hub.cnn;
+            data::execRaw(writer, QStringLiteral("update shd set 备注 = '改过%1' where id = %2")
+                                      .arg(rep)
+                                      .arg(1 + rep * 7919 % kNotes));
+            QElapsedTimer t;
+            t.start();
+            locedit->setText(rep % 2 ? QStringLiteral("已打") : QStringLiteral("已打印"));
+            waitIdle();
+            app.processEvents();
+            (byOther ? others : mine) << t.nsecsElapsed() / 1e6;
+        }
         std::printf(
-            "after a note changed: \"已打\" %lld ms (longest UI block %lld ms), search texts read "
-            "again %lld ms later\n",
-            first, gapFirst, t.elapsed());
+            "\nfirst search after a write (已打 / 已打印): this copy's median %.0f ms, worst %.0f ms; "
+            "another "
+            "copy's median %.0f ms, worst %.0f ms; %lld of 20 answered in memory\n",
+            median(mine), worst(mine), median(others), worst(others),
+            qlonglong(controller.searchesAnsweredInMemory() - inMemoryBefore));
+    }
+
+    // A save of the interface thread right after another copy's write and a keystroke: the search thread
+    // reads what changed meanwhile. Beside it the same save with the search thread idle (the floor).
+    {
+        QVector<double> idle, busy;
+        for (int rep = 0; rep < 10; ++rep) idle << saveMs(hub.cnn, 1 + rep * 31);
+        for (int rep = 0; rep < 30; ++rep) {
+            data::execRaw(other, QStringLiteral("update shd set 备注 = '又改%1' where id = %2")
+                                     .arg(rep)
+                                     .arg(1 + rep * 7919 % kNotes));
+            locedit->setText(rep % 2 ? QStringLiteral("已打") : QStringLiteral("已打印"));
+            // Lands at different moments of the search thread's work.
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() < (rep % 6) * 3) app.processEvents(QEventLoop::AllEvents, 1);
+            busy << saveMs(hub.cnn, 1 + rep * 31);
+            waitIdle();
+        }
+        std::printf(
+            "a save right after another copy's write: median %.1f ms, worst %.1f ms (floor, search "
+            "thread idle: median %.1f ms, worst %.1f ms)\n",
+            median(busy), worst(busy), median(idle), worst(idle));
+    }
+
+    // How long each read of the texts holds the file: every note, then the changed notes only.
+    {
+        QSqlDatabase steps = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("steps"));
+        steps.setDatabaseName(hub.cnn.databaseName());
+        steps.setConnectOptions(hub.cnn.connectOptions());
+        if (!steps.open()) return 1;
+        notes::NoteTextIndex index;
+        // Every step but a catching up's last is a read; that last one puts the changed notes into the
+        // texts and reads nothing.
+        auto timedSteps = [&](const char* what, bool catchingUp) {
+            QVector<double> reads;
+            double rewrite = 0;
+            QElapsedTimer all;
+            all.start();
+            for (bool done = false; !done;) {
+                QElapsedTimer t;
+                t.start();
+                done = index.step(steps);
+                (done && catchingUp ? rewrite : reads.emplace_back()) = t.nsecsElapsed() / 1e6;
+            }
+            std::printf("%-40s %4lld reads, longest %5.1f ms; putting them in %5.1f ms; in all %6.0f ms\n",
+                        what, qlonglong(reads.size()), worst(reads), rewrite, all.nsecsElapsed() / 1e6);
+        };
+        std::printf("\nthe search texts read by themselves (a connection of their own):\n");
+        timedSteps("reading every note's text", false);
+        data::execRaw(other, QStringLiteral("update shd set 备注 = 备注 || '' where id = 4711"));
+        timedSteps("after another copy changed one note", true);
+        data::execRaw(other, QStringLiteral("update shd set 备注 = 备注 || '' where id <= 1000"));
+        timedSteps("after another copy changed 1,000 notes", true);
+        data::execRaw(other, QStringLiteral("update shd set 备注 = 备注 || '' where id <= 20000"));
+        timedSteps("after another copy changed 20,000 notes", true);
+
+        // Finding alone, without the list and the window.
+        const auto filters = [](QString notes::NoteFilters::*edit, const QString& t,
+                                const QString& text = {}) {
+            notes::NoteFilters f;
+            f.text = text;
+            f.*edit = t;
+            return f;
+        };
+        struct Found {
+            const char* name;
+            notes::NoteFilters f;
+        };
+        const QList<Found> finds{
+            {"text 已打", filters(&notes::NoteFilters::text, QStringLiteral("已打"))},
+            {"客户 有限公司1", filters(&notes::NoteFilters::customer, QStringLiteral("有限公司1"))},
+            {"状态 已签回", filters(&notes::NoteFilters::status, QStringLiteral("已签回"))},
+            {"状态 已签回, text 客",
+             filters(&notes::NoteFilters::status, QStringLiteral("已签回"), QStringLiteral("客"))},
+            {"状态 已, text 客",
+             filters(&notes::NoteFilters::status, QStringLiteral("已"), QStringLiteral("客"))},
+        };
+        for (const Found& c : finds) {
+            QVector<double> times;
+            qsizetype rows = 0;
+            for (int rep = 0; rep < 5; ++rep) {
+                notes::NoteSearchResult r;
+                QElapsedTimer t;
+                t.start();
+                index.find(c.f, r);
+                times << t.nsecsElapsed() / 1e6;
+                rows = r.keys.size();
+            }
+            std::printf("finding %-30s %7lld notes: median %5.1f ms\n", c.name, qlonglong(rows),
+                        median(times));
+        }
     }
     return 0;
 }
