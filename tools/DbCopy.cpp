@@ -37,8 +37,8 @@ QString quoted(const QString& name) {
 }
 
 QString where(const QSqlDatabase& db) {
-    return onServer(db) ? QStringLiteral("服务器数据库 %1").arg(db.databaseName())
-                        : QStringLiteral("文件 %1").arg(QFileInfo(db.databaseName()).fileName());
+    return onServer(db) ? QStringLiteral("服务器数据库“%1”").arg(db.databaseName())
+                        : QStringLiteral("文件“%1”").arg(QFileInfo(db.databaseName()).fileName());
 }
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {

@@ -42,8 +42,16 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 3) return usage();
-    const dbcopy::Progress progress = [](const QString& table, qint64 rows) {
+    // One line per table, counting up while it is copied.
+    QString current;
+    const dbcopy::Progress progress = [&current](const QString& table, qint64 rows) {
+        if (!current.isEmpty() && table != current) std::fputc('\n', stderr);
+        current = table;
         std::fprintf(stderr, "\r%s: %lld", table.toUtf8().constData(), static_cast<long long>(rows));
+    };
+    const auto endLine = [&current] {
+        if (!current.isEmpty()) std::fputc('\n', stderr);
+        current.clear();
     };
     try {
         QList<dbcopy::TableCheck> checks;
@@ -53,7 +61,7 @@ int main(int argc, char* argv[]) {
             checks = dbcopy::copyServerToFile(serverFrom(args[1]), args[2], progress);
         else
             return usage();
-        std::fputc('\n', stderr);
+        endLine();
         qint64 rows = 0;
         for (const auto& check : std::as_const(checks)) {
             QStringList sums;
@@ -70,7 +78,7 @@ int main(int argc, char* argv[]) {
                         .arg(rows));
         return 0;
     } catch (const dbcopy::CopyError& e) {
-        std::fputc('\n', stderr);
+        endLine();
         say(stderr, e.text());
         return 1;
     }
