@@ -37,10 +37,11 @@ std::optional<ServerSettings> testServer() {
 // An empty database of its own on the test server, dropped at the end.
 class ServerDatabase {
   public:
-    explicit ServerDatabase(const ServerSettings& server) : settings(server) {
+    // with: how the database is made beyond its name (its collation ...)
+    explicit ServerDatabase(const ServerSettings& server, const QString& with = {}) : settings(server) {
         settings.database =
             QStringLiteral("trfp_t_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-        admin("create database " + settings.database);
+        admin("create database " + settings.database + " " + with);
     }
     ~ServerDatabase() {
         for (const QString& c : QSqlDatabase::connectionNames())
@@ -240,6 +241,33 @@ class TstServer : public QObject {
             QCOMPARE(onServer.toDouble(), onFile.toDouble());
         else
             QCOMPARE(onServer.toString(), onFile.toString());
+    }
+
+    // A server whose database sorts by a language's rules still lists as the file does (by the texts'
+    // bytes, letters A to Z in either case alike where the file ignores case).
+    void listsInTheFilesOrder() {
+        const auto server = testServer();
+        if (!server) QSKIP("no test server (TRFP_TEST_PGHOST)");
+        ServerDatabase target(*server,
+                              "template template0 locale_provider icu icu_locale 'zh' locale 'C.UTF-8'");
+        QSqlDatabase onServer = createServerDatabase(target.settings, "zh");
+        QTemporaryDir dir;
+        QSqlDatabase onFile = createDatabase(dir.filePath("trfp.mdb"), "zhfile");
+        const QStringList names{"b", "A", "张三", "a2", "阿", "Z", "1号"};
+        for (const QSqlDatabase& db : {onServer, onFile})
+            for (int i = 0; i < names.size(); ++i)
+                exec(db, Statement{"insert into shd (送货单号, 客户名称, 备注) values (:no, :name, :name)"}
+                             .bind("no", QString::number(i))
+                             .bind("name", names[i]));
+        for (const char* order : {"客户名称, 送货单号", "备注"}) {
+            const Statement st{
+                QStringLiteral("select group_concat(送货单号, ' ') from (select 送货单号 from shd order "
+                               "by %1) as t")
+                    .arg(QString::fromUtf8(order))};
+            QCOMPARE(scalar(onServer, st).toString(), scalar(onFile, st).toString());
+        }
+        onServer.close();
+        onFile.close();
     }
 
     void refusedServers_data() {

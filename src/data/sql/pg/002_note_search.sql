@@ -4,10 +4,10 @@
 CREATE EXTENSION IF NOT EXISTS pg_trgm;
 
 CREATE TABLE shd_search (
-    送货单号 citext NOT NULL PRIMARY KEY,
+    送货单号 citext COLLATE "C" NOT NULL PRIMARY KEY,
     id bigint NOT NULL UNIQUE,
     总金额 double precision,
-    文本 text NOT NULL DEFAULT ''
+    文本 text COLLATE "C" NOT NULL DEFAULT ''
 );
 CREATE INDEX shd_search_text ON shd_search USING gin (文本 gin_trgm_ops);
 

@@ -1,9 +1,9 @@
 -- Who changed which user or right, and which right was refused to whom (newest first in 用户管理).
 CREATE TABLE userlog (
     id bigint PRIMARY KEY,
-    时间 text NOT NULL,
-    用户 text,
-    内容 text NOT NULL
+    时间 text COLLATE "C" NOT NULL,
+    用户 text COLLATE "C",
+    内容 text COLLATE "C" NOT NULL
 );
 CREATE SEQUENCE userlog_id_seq;
 CREATE TRIGGER userlog_key BEFORE INSERT ON userlog FOR EACH ROW EXECUTE FUNCTION trfp_assign_key('id', 'userlog_id_seq');

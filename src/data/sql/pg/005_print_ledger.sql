@@ -2,11 +2,11 @@
 -- in which format and how many copies (see sql/005_print_ledger.sql).
 CREATE TABLE dyjl (
     id bigint PRIMARY KEY,
-    送货单号 citext NOT NULL,
-    打印时间 text NOT NULL,
-    打印人员 text,
-    打印机 text,
-    报表名称 text,
+    送货单号 citext COLLATE "C" NOT NULL,
+    打印时间 text COLLATE "C" NOT NULL,
+    打印人员 text COLLATE "C",
+    打印机 text COLLATE "C",
+    报表名称 text COLLATE "C",
     份数 bigint NOT NULL DEFAULT 1
 );
 CREATE INDEX dyjl_note ON dyjl(送货单号, 打印时间);
