@@ -13,6 +13,7 @@
 #include "data/Transaction.h"
 
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -408,6 +409,28 @@ class TstServer : public QObject {
         // Once it is free the other goes on.
         inWriteTransaction(two, [&] { exec(two, Statement{"insert into djno (送货单号) values (2)"}); });
         QCOMPARE(scalar(one, Statement{"select count(*) from djno"}).toInt(), 2);
+    }
+
+    // A note written by one workstation is announced to every connection that listens, so that their
+    // note searches read it at once; the last change's number grows with it.
+    void writesOfNotesAreAnnounced() {
+        const auto server = testServer();
+        if (!server) QSKIP("no test server (TRFP_TEST_PGHOST)");
+        ServerDatabase target(*server);
+        QSqlDatabase writer = createServerDatabase(target.settings, "writer");
+        QSqlDatabase listener = openServerDatabase(target.settings, "listener");
+        QVERIFY(listener.driver()->subscribeToNotification(QString::fromLatin1(kChangeChannel)));
+        int told = 0;
+        connect(listener.driver(), &QSqlDriver::notification, this, [&] { ++told; });
+        const Statement last{"select coalesce(max(seq), 0) from shd_search_changes"};
+        const qint64 before = scalar(listener, last).toLongLong();
+        exec(writer, Statement{"insert into shd (送货单号) values ('2009110001')"});
+        QTRY_COMPARE(told, 1);
+        QVERIFY(scalar(listener, last).toLongLong() > before);
+        // A write inside a transaction is told when it is committed.
+        inWriteTransaction(writer, [&] { exec(writer, Statement{"update shd set 状态 = '已打印'"}); });
+        QTRY_COMPARE(told, 2);
+        listener.driver()->unsubscribeFromNotification(QString::fromLatin1(kChangeChannel));
     }
 
     void hubOpensTheServerNamedBesideTheFile() {
