@@ -253,7 +253,9 @@ void begin(const QSqlDatabase& db) {
 
 }  // namespace
 
-QList<TableCheck> copyDatabase(const QSqlDatabase& from, const QSqlDatabase& to, const Progress& progress) {
+namespace {
+
+QList<TableCheck> copyWithin(const QSqlDatabase& from, const QSqlDatabase& to, const Progress& progress) {
     const int sourceVersion = versionOf(from), targetVersion = versionOf(to);
     if (sourceVersion != targetVersion)
         throw CopyError(QStringLiteral("两边的数据库版本不同（%1 是第 %2 版，%3 是第 %4 版），复制没有进行。")
@@ -318,6 +320,31 @@ QList<TableCheck> copyDatabase(const QSqlDatabase& from, const QSqlDatabase& to,
         return checks;
     } catch (...) {
         target.rollback();
+        throw;
+    }
+}
+
+}  // namespace
+
+QList<TableCheck> copyDatabase(const QSqlDatabase& from, const QSqlDatabase& to, const Progress& progress) {
+    // The source is read in one transaction: what another workstation writes meanwhile is neither half
+    // in the copy nor a false difference in the check.
+    QSqlDatabase source(from);
+    if (!source.transaction())
+        throw CopyError(
+            QStringLiteral("%1无法开始读取，复制没有进行。\n%2").arg(where(from), source.lastError().text()));
+    try {
+        if (onServer(from)) {
+            QSqlQuery snapshot(from);  // not a statement the server prepares
+            if (!snapshot.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
+                throw CopyError(QStringLiteral("%1无法开始读取，复制没有进行。\n%2")
+                                    .arg(where(from), snapshot.lastError().text()));
+        }
+        QList<TableCheck> checks = copyWithin(from, to, progress);
+        source.rollback();  // nothing was written there
+        return checks;
+    } catch (...) {
+        source.rollback();
         throw;
     }
 }

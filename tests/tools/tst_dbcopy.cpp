@@ -114,6 +114,7 @@ class TestDbCopy : public QObject {
   private slots:
     void roundTripGivesTheSameTables();
     void theToolBothWaysThroughTheServerFile();
+    void aNoteWrittenDuringTheCopyIsNotInIt();
     void refusals_data();
     void refusals();
 };
@@ -191,6 +192,35 @@ void TestDbCopy::theToolBothWaysThroughTheServerFile() {
     back.close();
     back = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("back"));
+}
+
+// Another workstation stores a note while the copy reads the lines: the copy is of the moment it began,
+// and its check agrees with it.
+void TestDbCopy::aNoteWrittenDuringTheCopyIsNotInIt() {
+    TestDatabase server;
+    if (!server.onServer()) QSKIP("needs a test server (TRFP_TEST_BACKEND=postgres)");
+    {
+        File source(QStringLiteral("source"));
+        fill(source.db);
+        dbcopy::copyDatabase(source.db, server.db());
+    }
+    QSqlDatabase other = data::openServerDatabase(
+        *data::readServerSettings(data::serverFilePath(server.dir())), QStringLiteral("other"));
+    bool written = false;
+    {
+        File back(QStringLiteral("back"));
+        dbcopy::copyDatabase(server.db(), back.db, [&](const QString& table, qint64) {
+            if (table != QStringLiteral("shdsp") || written) return;
+            run(other, QStringLiteral("insert into shd (id, 送货单号, 总金额) values (99, '2009119999', 5)"));
+            written = true;
+        });
+        QVERIFY(written);
+        QCOMPARE(rows(back.db, QStringLiteral("shd")), 3);
+    }
+    QCOMPARE(server.count(QStringLiteral("shd")), 4);
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
 }
 
 // What the target holds before the copy, and what the user reads. The target is left as it was.
