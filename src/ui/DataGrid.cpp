@@ -488,7 +488,8 @@ class DataGrid::Impl : public QObject {
         if (c.footerSum) {
             data::Money sum;
             // A result read in the background has its sums from the database, not from reading every row.
-            if (ds() && ds()->backgroundLoading()) return ds()->totalOf(c.field, &sum) ? formatMoney4(sum) : QString();
+            if (ds() && ds()->backgroundLoading())
+                return ds()->totalOf(c.field, &sum) ? formatMoney4(sum) : QString();
             if (ds() && ds()->hasField(c.field))
                 for (int r = 0; r < ds()->count(); ++r)
                     sum += data::Money::fromVariant(ds()->value(r, c.field));
