@@ -444,8 +444,8 @@ void Dataset::sortRows(const QString& field, Qt::SortOrder order) {
         Statement st = statement_;
         st.lines.prepend(QStringLiteral("SELECT * FROM ("));
         st.lines << QStringLiteral(") ORDER BY %1 %2")
-                        .arg(quoted(fields_[c]), order == Qt::AscendingOrder ? QStringLiteral("ASC")
-                                                                             : QStringLiteral("DESC"));
+                        .arg(quoted(fields_[c]),
+                             order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC"));
         startBackground(st);
         current_ = -1;
         emit currentRowChanged(current_);
