@@ -167,6 +167,7 @@ class TestNoteList : public QObject {
     void rereadKeepsTheLastStatement();
     void titleSortThenKeystrokeRestoresTheOrder();
     void searchAfterAnotherConnectionChangedTheFile();
+    void manyChangesAreSearchedByTheStatementUntilCaughtUp();
     void keyedListReadsRowsWhenNeeded();
     void searchedListKeepsItsKeysInStep();
     void statusColours_data();
@@ -728,6 +729,36 @@ void TestNoteList::searchAfterAnotherConnectionChangedTheFile() {
     sameAsStatement();
     QCOMPARE(f.hub->shdTqry->text(QStringLiteral("送货单号")), QStringLiteral("2009129999"));
     QVERIFY(f.controller->searchesAnsweredInMemory() > totalInMemory);
+}
+
+// An import of another copy changes more notes than a search reads before it looks (and than one step
+// queued before it reads): that search runs its statement, and the texts catch up behind it in short
+// steps; the searches after answer from them.
+void TestNoteList::manyChangesAreSearchedByTheStatementUntilCaughtUp() {
+    ListFixture f;
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller->hasSearchTexts(), 10000);
+    data::execRaw(f.db.db(),
+                  QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE "
+                                 "i < 24000) INSERT INTO shd (送货单号, 客户名称, 总金额) SELECT "
+                                 "printf('2010%06d', i), '导入公司' || (i % 3), i FROM n"));
+    auto sameAsStatement = [&] {
+        const data::Statement described = notes::noteSearchStatement(f.controller->filters());
+        QCOMPARE(f.listedIds(), idsOf(f.db.db(), described));
+        QCOMPARE(f.shdgrid->footerText(QStringLiteral("总金额")),
+                 notes::footerMoney(totalOf(f.db.db(), described)));
+    };
+    const quint64 inMemory = f.controller->searchesAnsweredInMemory();
+    f.khedit->insert(QStringLiteral("导入公司1"));  // one search (each catches up as far as it can)
+    f.settle();
+    sameAsStatement();
+    QCOMPARE(f.hub->shdTqry->count(), 8000);
+    QCOMPARE(f.controller->searchesAnsweredInMemory(), inMemory);
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller->hasSearchTexts(), 10000);
+    QTest::keyClick(f.khedit, Qt::Key_Backspace);
+    f.settle();
+    sameAsStatement();
+    QCOMPARE(f.hub->shdTqry->count(), 24000);
+    QCOMPARE(f.controller->searchesAnsweredInMemory(), inMemory + 1);
 }
 
 void TestNoteList::keyedListReadsRowsWhenNeeded() {
