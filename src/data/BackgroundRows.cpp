@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace data {
 
@@ -170,19 +172,18 @@ class Packer {
     // A column often repeats the text of the row before (the lines of one note): that is looked up once.
     void text(int column, const char* p, int n) {
         if (!p) p = "";
-        Last& last = last_[column];
-        if (last.index >= 0 && last.bytes.size() == n &&
-            std::memcmp(last.bytes.constData(), p, size_t(n)) == 0)
-            return put(RowPage::Text, quint64(last.index));
-        QHash<QByteArray, quint32>& texts = texts_[size_t(column)];
-        auto it = texts.constFind(QByteArray::fromRawData(p, n));
-        if (it == texts.constEnd()) {
-            it = texts.insert(QByteArray(p, n), next_++);
+        const std::string_view bytes(p, size_t(n));
+        Last& last = last_[size_t(column)];
+        if (last.index >= 0 && last.bytes == bytes) return put(RowPage::Text, quint64(last.index));
+        auto& texts = texts_[size_t(column)];
+        auto it = texts.find(bytes);
+        if (it == texts.end()) {
+            it = texts.emplace(keep(bytes), next_++).first;
             page_->newTexts << QString::fromUtf8(p, n);
         }
-        last.bytes = it.key();
-        last.index = qint64(*it);
-        put(RowPage::Text, *it);
+        last.bytes = it->first;
+        last.index = qint64(it->second);
+        put(RowPage::Text, it->second);
     }
     void blob(const QByteArray& b) {
         page_->newTexts << b;
@@ -207,15 +208,40 @@ class Packer {
         page_->types.push_back(type);
         page_->cells.push_back(bits);
     }
+    // The bytes of a text seen for the first time, kept where they never move.
+    std::string_view keep(std::string_view bytes) {
+        if (bytes.size() > room_) {
+            const size_t size = std::max<size_t>(bytes.size(), 64 * 1024);
+            blocks_.push_back(std::make_unique<char[]>(size));
+            free_ = blocks_.back().get();
+            room_ = size;
+        }
+        std::memcpy(free_, bytes.data(), bytes.size());
+        const std::string_view kept(free_, bytes.size());
+        free_ += bytes.size();
+        room_ -= bytes.size();
+        return kept;
+    }
+    // FNV-1a: short texts, many lookups.
+    struct Fnv {
+        size_t operator()(std::string_view s) const noexcept {
+            quint64 h = 14695981039346656037ull;
+            for (const char c : s) h = (h ^ quint8(c)) * 1099511628211ull;
+            return size_t(h);
+        }
+    };
     struct Last {
-        QByteArray bytes;
+        std::string_view bytes;
         qint64 index = -1;
     };
     int columns_;
     std::vector<Last> last_;  // by column
     quint32 next_ = 0;
     // By column: a column's few texts (goods, units) stay apart from the many of another (numbers).
-    std::vector<QHash<QByteArray, quint32>> texts_;
+    std::vector<std::unordered_map<std::string_view, quint32, Fnv>> texts_;
+    std::vector<std::unique_ptr<char[]>> blocks_;  // the texts' bytes
+    char* free_ = nullptr;
+    size_t room_ = 0;
     std::shared_ptr<RowPage> page_;
 };
 
