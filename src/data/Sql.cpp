@@ -318,6 +318,19 @@ DbError databaseRefusal(const QSqlDatabase& db, const QSqlError& e) {
     // A trigger's RAISE is the program's own words.
     if (state == QLatin1String("P0001"))
         return DbError(said.section(QLatin1Char('\n'), 0, 0), SQLITE_CONSTRAINT, said);
+    // The connection itself is gone (the server stopped, the network broke, an administrator ended it).
+    static const QRegularExpression lost(
+        QStringLiteral("server closed the connection|no connection to the server|"
+                       "terminating connection|connection to server .* lost"));
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) ||
+        (state.isEmpty() && lost.match(said).hasMatch())) {
+        QString words = QStringLiteral(
+                            "与数据库服务器的连接断开了（%1），这次操作没有完成。\n"
+                            "请确认服务器已经开启、网络可以连通；如果一直这样，请退出程序后重新启动。")
+                            .arg(databaseFile(db));
+        if (!said.isEmpty()) words += QStringLiteral("\n数据库的提示：") + said;
+        return DbError(words, SQLITE_IOERR, said);
+    }
     const int code = sqliteCodeOfServerState(state);
     return DbError(describeDatabaseError(code, said, databaseFile(db)), code, said);
 }

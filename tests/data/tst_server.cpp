@@ -345,6 +345,12 @@ class TstServer : public QObject {
                  "至少要有一个用户保留管理权限!");
         text = refusalOf([&] { exec(db, Statement{"select * from nosuchtable"}); });
         QVERIFY2(text.contains("中没有表 nosuchtable"), qPrintable(text));
+        // The connection ended by the server.
+        target.admin("select pg_terminate_backend(pid) from pg_stat_activity where datname = '" +
+                     target.settings.database + "'");
+        text = refusalOf([&] { exec(db, Statement{"select 1"}); });
+        QVERIFY2(text.startsWith("与数据库服务器的连接断开了（" + target.settings.database),
+                 qPrintable(text));
     }
 
     void newRowsGetTheirKeys() {
