@@ -26,7 +26,11 @@ namespace data {
 //   json_each(:keys)       trfp_json_keys(:keys): the integer keys of a JSON array, as column value
 //   cast(x as real)        cast(x as double precision)
 //   where 0                where false
-//   "Name"                 "name": the server's names are lower case (Chinese names are kept)
+//   "Name", [Name]         "name": the server's names are lower case (Chinese names are kept)
+//   +column                column (SQLite's sign that keeps an index out of a plan)
+//   from (select ...)      from (select ...) AS trfp_subN (the server wants a statement in brackets named)
+//   ... group by k         ... group by k ORDER BY k, when the statement has no order of its own
+//                          (SQLite gives groups in the order of their keys)
 //   the note search's "select rowid from shd_fts where shd_fts match :q"
 //                          the trigram-indexed "select id from shd_search where 文本 ilike <phrase>"
 // Texts in quotes, comments and parameters are kept as they are. Everything else (ifnull, instr,
