@@ -256,7 +256,13 @@ void NoteListController::recomputeTotal() {
     if (!notes->isOpen()) return;
     // A result on its way brings its own total, unless it is to be dropped.
     if (searcher_->isBusy() && searcher_->latestTicket() > staleUpTo_) return;
-    run(currentStatement(*notes), Purpose::Total, listFilters_ ? &*listFilters_ : nullptr);
+    // The total of every note (the list as it opens, in any order) is that of a search for nothing.
+    static const QRegularExpression everyNote(
+        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+shd\\b\\s*(order\\s+by\\s+[^()']*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::optional<NoteFilters> f = listFilters_;
+    if (!f && everyNote.match(notes->statementLines().join(QLatin1Char(' '))).hasMatch()) f = NoteFilters{};
+    run(currentStatement(*notes), Purpose::Total, f ? &*f : nullptr);
 }
 
 void NoteListController::found(const NoteSearchResult& result) {

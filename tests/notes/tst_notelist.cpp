@@ -779,6 +779,16 @@ void TestNoteList::keyedListReadsRowsWhenNeeded() {
     QVERIFY(list->locate(QStringLiteral("送货单号"),
                          expected.size() ? list->value(5, QStringLiteral("送货单号")) : QVariant()));
     QCOMPARE(list->currentRow(), 5);
+    // A saved total changes the footer of every note; it is added up from the search texts.
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller->hasSearchTexts(), 10000);
+    const quint64 inMemory = f.controller->searchesAnsweredInMemory();
+    list->setField(QStringLiteral("总金额"), 123456.5);
+    list->post();
+    f.settle();
+    QCOMPARE(
+        f.shdgrid->footerText(QStringLiteral("总金额")),
+        notes::footerMoney(totalOf(f.db.db(), data::Statement{QStringLiteral("select 总金额 from shd")})));
+    QCOMPARE(f.controller->searchesAnsweredInMemory(), inMemory + 1);
 }
 
 void TestNoteList::searchedListKeepsItsKeysInStep() {
