@@ -333,7 +333,7 @@ bool NoteTextIndex::canFind(const QString& text) {
 namespace {
 constexpr int kColumns = 12;  // the columns joined in a search text
 constexpr int kSeparators = kColumns - 1;
-constexpr quint16 kIrregular = 0xFFFF;  // first separator of a note whose columns cannot be told apart
+constexpr qsizetype kLongestText = 0xFFFF;  // the columns' places in a text are counted in 16 bits
 constexpr char kSeparator = 31;
 // Where the filters' columns stand among the twelve of a search text: 客户名称, 状态, 签回人员, 送货车牌,
 // 开单人员, 业务员.
@@ -412,7 +412,7 @@ QByteArrayView NoteTextIndex::Notes::number(int i) const {
 }
 
 bool NoteTextIndex::Notes::isRegular(int i) const {
-    return seps[qsizetype(i) * kSeparators] != kIrregular;
+    return regular[i] != 0;
 }
 
 void NoteTextIndex::Column::append(QByteArrayView text) {
@@ -435,7 +435,7 @@ void NoteTextIndex::Column::appendRange(const Column& other, int from, int to) {
 void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text) {
     const qsizetype from = texts.size();
     quint16 at[kSeparators];
-    const bool regular = text.count(kSeparator) == kSeparators && text.size() < kIrregular;
+    const bool known = text.count(kSeparator) == kSeparators && text.size() < kLongestText;
     // Each column as its own LIKE reads it: up to a zero byte. (In a note whose columns cannot be told
     // apart, each part between two separators.)
     int c = 0;
@@ -446,28 +446,25 @@ void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number
         if (const qsizetype zero = column.indexOf('\0'); zero >= 0) column.truncate(zero);
         texts.append(column);
         if (e < text.size()) {
-            if (regular) at[c] = quint16(texts.size() - from);
+            if (known) at[c] = quint16(texts.size() - from);
             texts.append(kSeparator);
         }
         p = e + 1;
     }
-    if (!regular) {
-        std::fill(std::begin(at), std::end(at), kIrregular);
-        ++irregular;
-    }
+    if (!known) ++irregular;
     checkSize(texts.size());
     lowerLetters(texts.data() + from, texts.data() + texts.size());
     const QByteArrayView stored(texts.constData() + from, texts.size() - from);
     for (int f = 0; f < kFilterColumns; ++f) {
         const int c = kFilterColumn[f];
         columns[f].append(
-            regular ? stored.sliced(c ? at[c - 1] + 1 : 0,
-                                    (c < kSeparators ? at[c] : stored.size()) - (c ? at[c - 1] + 1 : 0))
-                    : QByteArrayView());
+            known ? stored.sliced(c ? at[c - 1] + 1 : 0,
+                                  (c < kSeparators ? at[c] : stored.size()) - (c ? at[c - 1] + 1 : 0))
+                  : QByteArrayView());
     }
     ends.append(qint32(texts.size()));
     texts.append('\0');
-    appendAll(seps, at, kSeparators);
+    regular.append(known ? 1 : 0);
     ids.append(id);
     totals.append(total);
     numbers.append(number);
@@ -490,8 +487,7 @@ void NoteTextIndex::Notes::appendRange(const Notes& other, int from, int to) {
     const qint32 numberShift = qint32(numbers.size()) - numberFrom;
     numbers.append(other.numbers.constData() + numberFrom, numberTo - numberFrom);
     for (int i = from; i < to; ++i) numberEnds.append(other.numberEnds[i] + numberShift);
-    appendAll(seps, other.seps.constData() + qsizetype(from) * kSeparators,
-              qsizetype(to - from) * kSeparators);
+    appendAll(regular, other.regular.constData() + from, to - from);
     appendAll(ids, other.ids.constData() + from, to - from);
     appendAll(totals, other.totals.constData() + from, to - from);
     for (int f = 0; f < kFilterColumns; ++f) columns[f].appendRange(other.columns[f], from, to);

@@ -115,12 +115,12 @@ class NoteTextIndex {
         void appendRange(const Column& other, int from, int to);
     };
     struct Notes {
-        QByteArray texts;        // UTF-8, letters A to Z lowered, each note's text followed by a zero byte
-        QVector<qint32> ends;    // where each note's text ends (its zero byte)
-        QVector<quint16> seps;   // per note, where in its text its 11 column separators stand
-        QVector<qint64> ids;     // shd.id of each note
-        QVector<qint64> totals;  // 总金额 of each note as a raw Money
-        QByteArray numbers;      // 送货单号 of each note as stored (UTF-8), one after the other
+        QByteArray texts;         // UTF-8, letters A to Z lowered, each note's text followed by a zero byte
+        QVector<qint32> ends;     // where each note's text ends (its zero byte)
+        QVector<quint8> regular;  // per note, 1 when its twelve columns can be told apart in its text
+        QVector<qint64> ids;      // shd.id of each note
+        QVector<qint64> totals;   // 总金额 of each note as a raw Money
+        QByteArray numbers;       // 送货单号 of each note as stored (UTF-8), one after the other
         QVector<qint32> numberEnds;
         // The filters' columns of each note by themselves (lowered as in texts), so that a filter
         // searches only the bytes of its column.
