@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/InputPause.h"
 #include "app/SystemActions.h"
 #include "data/DataHub.h"
 #include "data/DbError.h"
@@ -13,6 +14,7 @@
 #include "users/Rights.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
@@ -36,6 +38,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), hub_(new data::DataHub(th
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1_, &QTimer::timeout, this, &TForm1::tipsTick);
+    inputPause_ = new InputPause(this);
 
     // Creating the main window connects to the database beside the executable; a failure is shown and
     // start-up goes on (every later action then reports its own error).
@@ -134,7 +137,12 @@ void TForm1::activate() {
 }
 
 void TForm1::tipsTick() {
-    if (++tipsTicks_ < 5) return;
+    inputPause_->tick();
+    if (tipsTicks_ < 5 && ++tipsTicks_ < 5) return;
+    // A clerk who is already typing, or working in another window, is not interrupted: the tips wait
+    // for a pause of two ticks, so that no keystroke goes into them.
+    constexpr int kPauseTicks = 2;
+    if (!inputPause_->lasted(kPauseTicks) || QApplication::activeModalWidget()) return;
     Timer1_->stop();
     const bool suppressed = hub_->userqry->isOpen() && hub_->userqry->field(QStringLiteral("提示")).toBool();
     if (!suppressed) showModal(window(QStringLiteral("TtsForm")));

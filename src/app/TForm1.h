@@ -28,6 +28,7 @@ class LookupButton;
 
 namespace app {
 
+class InputPause;
 class TtsForm;
 class TAboutForm;
 
@@ -116,6 +117,8 @@ class TForm1 : public QMainWindow {
     QAction* lineMenuItem(const QString& text) const;
     QTimer* tipsTimer() const { return Timer1_; }
     int tipsTicks() const { return tipsTicks_; }
+    // One tick of the tips timer: at the fifth, after a pause in the typing, the tips dialog.
+    void tipsTick();
 
   public slots:
     // The bar on the tab row and the system menu.
@@ -152,7 +155,6 @@ class TForm1 : public QMainWindow {
     QWidget* buildTabRowBar();
     void buildMenus();
     void connectLayout();
-    void tipsTick();
 
     data::DataHub* hub_;
     QHash<QString, QPointer<QDialog>> windows_;
@@ -186,6 +188,7 @@ class TForm1 : public QMainWindow {
     QPushButton* BitBtn6_ = nullptr;
     QPushButton* BitBtn7_ = nullptr;
     QTimer* Timer1_ = nullptr;  // the tips timer
+    InputPause* inputPause_ = nullptr;
 };
 
 }  // namespace app

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
@@ -41,6 +42,7 @@ class TestApp : public QObject {
     void tipsShownOnceAndSuppressedFromTheNextStart();
     void tipsFlagSetNeverShowsTips();
     void tipsCloseBoxDoesNotSave();
+    void tipsWaitForAPauseInTheTyping();
     void activationResetsThePickerButKeepsTheDateText();
     void guardedOperations_data();
     void guardedOperations();
@@ -133,6 +135,49 @@ void TestApp::tipsShownOnceAndSuppressedFromTheNextStart() {
         1);
     QTest::qWait(30);
     QCOMPARE(shown, 1);  // the timer stays off
+}
+
+// A clerk who starts typing a quantity right after the login keeps every keystroke: the tips come
+// at the first pause of two ticks, not in the middle of the typing.
+void TestApp::tipsWaitForAPauseInTheTyping() {
+    Program p;
+    addUser(p.t, QStringLiteral("新手"), QStringLiteral("操作"), 0);
+    const QString customer = QStringLiteral("东方商场");
+    p.t.insert(QStringLiteral("cust"), {{QStringLiteral("客户名称"), customer}});
+    p.t.insert(QStringLiteral("cust_sp"), {{QStringLiteral("客户名称"), customer},
+                                           {QStringLiteral("商品编号"), QStringLiteral("A1")},
+                                           {QStringLiteral("售价"), 2.5}});
+    data::env().tipsIntervalMs = 24 * 3600 * 1000;  // the test gives the ticks itself
+    int shown = 0;
+    const ModalWatch watch = onModal(QStringLiteral("TtsForm"), [&](QDialog* w) {
+        ++shown;
+        QTest::mouseClick(child<QPushButton>(w, QStringLiteral("okBtn")), Qt::LeftButton);
+    });
+    QVERIFY(p.start(QStringLiteral("新手")));
+    QVERIFY(p.activateMainWindow());
+    app::TForm1& f = p.form();
+    for (int i = 0; i < 4; ++i) f.tipsTick();
+
+    QTableView* view = f.hgrid()->view();
+    int quantity = 0;
+    while (f.hgrid()->columns()[quantity].field != QStringLiteral("数量")) ++quantity;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(0, quantity)).center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+    f.tipsTick();  // the fifth: the clerk is typing
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_0);
+    f.tipsTick();
+    QCOMPARE(shown, 0);
+    f.tipsTick();  // two ticks without a key
+    QCOMPARE(shown, 1);
+    QVERIFY(!f.tipsTimer()->isActive());
+
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("10"));
+    QVERIFY(p.activateMainWindow());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(p.t.scalar(QStringLiteral("select 数量 from cust_sp")).toDouble(), 10.0);
 }
 
 void TestApp::tipsFlagSetNeverShowsTips() {
