@@ -28,7 +28,6 @@ namespace {
 constexpr int kLeftPanelWidth = 225;
 constexpr int kTabRowBarX = 637;  // from the window's left edge
 constexpr int kHeaderHeight = 105;
-constexpr int kFilterPanelHeight = 72;
 constexpr int kNoteGridHeight = 256;
 
 QLabel* caption(const QString& text, QWidget* parent) {
@@ -319,7 +318,8 @@ QWidget* TForm1::buildListTab() {
     auto* panel = new QFrame(tab);
     panel->setObjectName(QStringLiteral("Panel9"));
     panel->setFrameShape(QFrame::StyledPanel);
-    panel->setFixedHeight(kFilterPanelHeight);
+    // As high as its rows need (three rows since the scan box), never stretched by the grids below.
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* g = new QGridLayout(panel);
     g->setContentsMargins(6, 4, 6, 4);
     g->setHorizontalSpacing(4);
