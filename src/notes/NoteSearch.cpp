@@ -841,11 +841,33 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
                 }
             }
     }
+    // Number bounds of digits hold only notes numbered within [from, below) (see numberBounds), which
+    // is a run of each block (digits compare alike with or without letter case): found by halving, and
+    // the exact test decides within it.
+    const auto range = bounded ? numberBounds(f.from, f.to) : std::nullopt;
+    const QByteArray rangeFrom = range ? range->first.toUtf8() : QByteArray();
+    const QByteArray rangeBelow = range ? range->second.toUtf8() : QByteArray();
+    const auto firstBelow = [](const Notes& block, QByteArrayView number) {
+        int lo = 0, hi = int(block.ids.size());
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (compareNoCase(block.number(mid), number) >= 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
     int found = 0;
     for (const Notes& block : blocks_) {
-        const int size = int(block.ids.size());
+        int from = 0, to = int(block.ids.size());
+        if (range) {
+            from = firstBelow(block, rangeBelow);
+            to = firstBelow(block, rangeFrom);
+            if (from >= to) continue;
+        }
         if (!first) {
-            for (int i = 0; i < size; ++i) {
+            for (int i = from; i < to; ++i) {
                 if (holds(block, i, nullptr)) take(block, i);
                 if ((++found & 16383) == 0 && stop && stop()) return false;
             }
@@ -854,9 +876,9 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
         const QByteArray& bytes = first->column < 0 ? block.texts : block.columns[first->column].bytes;
         const QVector<qint32>& ends = first->column < 0 ? block.ends : block.columns[first->column].ends;
         const char* base = bytes.constData();
-        const qsizetype end = bytes.size();
-        auto note = ends.cbegin();
-        for (qsizetype at = 0; at < end;) {
+        const qsizetype end = ends[to - 1];
+        auto note = ends.cbegin() + from;
+        for (qsizetype at = from ? ends[from - 1] + 1 : 0; at < end;) {
             const qsizetype hit = findBytes(base + at, end - at, first->bytes);
             if (hit < 0) break;
             // No match crosses a zero byte: the hit lies in the first note that ends after it.
