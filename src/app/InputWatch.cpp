@@ -1,21 +1,20 @@
-#include "app/InputPause.h"
+#include "app/InputWatch.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
 namespace app {
 
-InputPause::InputPause(QObject* parent) : QObject(parent) {
+InputWatch::InputWatch(QObject* parent) : QObject(parent) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-bool InputPause::eventFilter(QObject* watched, QEvent* event) {
+bool InputWatch::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
-        case QEvent::ShortcutOverride:
         case QEvent::MouseButtonPress:
         case QEvent::InputMethod:
-            ticksSinceInput_ = 0;
+            touched_ = true;
             break;
         default:
             break;

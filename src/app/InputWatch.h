@@ -3,23 +3,22 @@
 
 namespace app {
 
-// Counts the ticks of a timer since the user last pressed a key or a mouse button anywhere in the
-// program, so that a window which opens by itself (the start-up tips) waits for a pause in the typing
-// instead of taking the keystrokes of a clerk who has already started work.
-class InputPause : public QObject {
+// Tells whether the user has pressed a key or a mouse button anywhere in the program since a moment,
+// so that a window which would open by itself (the start-up tips) stays away from a clerk who has
+// already started work instead of taking his keystrokes.
+class InputWatch : public QObject {
     Q_OBJECT
   public:
-    explicit InputPause(QObject* parent = nullptr);
+    explicit InputWatch(QObject* parent = nullptr);
 
-    void tick() { ++ticksSinceInput_; }
-    // No key or mouse button was pressed during the last `ticks` ticks.
-    bool lasted(int ticks) const { return ticksSinceInput_ >= ticks; }
+    void restart() { touched_ = false; }
+    bool touchedSinceRestart() const { return touched_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    int ticksSinceInput_ = 0;
+    bool touched_ = false;
 };
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "app/TForm1.h"
 
-#include "app/InputPause.h"
+#include "app/InputWatch.h"
 #include "app/SystemActions.h"
 #include "data/DataHub.h"
 #include "data/DbError.h"
@@ -14,7 +14,6 @@
 #include "users/Rights.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDialog>
@@ -38,7 +37,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), hub_(new data::DataHub(th
     Timer1_ = new QTimer(this);
     Timer1_->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1_, &QTimer::timeout, this, &TForm1::tipsTick);
-    inputPause_ = new InputPause(this);
+    inputSinceLogin_ = new InputWatch(this);
 
     // Creating the main window connects to the database beside the executable; a failure is shown and
     // start-up goes on (every later action then reports its own error).
@@ -114,6 +113,7 @@ bool TForm1::startUp() {
 void TForm1::afterLogin() {
     Timer1_->setInterval(data::env().tipsIntervalMs);
     Timer1_->start();
+    inputSinceLogin_->restart();
     if (loadCustomerTree) {
         try {
             loadCustomerTree();
@@ -137,13 +137,11 @@ void TForm1::activate() {
 }
 
 void TForm1::tipsTick() {
-    inputPause_->tick();
-    if (tipsTicks_ < 5 && ++tipsTicks_ < 5) return;
-    // A clerk who is already typing, or working in another window, is not interrupted: the tips wait
-    // for a pause of two ticks, so that no keystroke goes into them.
-    constexpr int kPauseTicks = 2;
-    if (!inputPause_->lasted(kPauseTicks) || QApplication::activeModalWidget()) return;
+    if (++tipsTicks_ < 5) return;
     Timer1_->stop();
+    // A clerk who has already started work (a key or a click since the login) is not interrupted: a
+    // dialog opening by itself would take his next keystrokes. The tips come again at the next start.
+    if (inputSinceLogin_->touchedSinceRestart()) return;
     const bool suppressed = hub_->userqry->isOpen() && hub_->userqry->field(QStringLiteral("提示")).toBool();
     if (!suppressed) showModal(window(QStringLiteral("TtsForm")));
 }

@@ -28,7 +28,7 @@ class LookupButton;
 
 namespace app {
 
-class InputPause;
+class InputWatch;
 class TtsForm;
 class TAboutForm;
 
@@ -117,7 +117,7 @@ class TForm1 : public QMainWindow {
     QAction* lineMenuItem(const QString& text) const;
     QTimer* tipsTimer() const { return Timer1_; }
     int tipsTicks() const { return tipsTicks_; }
-    // One tick of the tips timer: at the fifth, after a pause in the typing, the tips dialog.
+    // One tick of the tips timer: at the fifth, the tips dialog unless the user has started work.
     void tipsTick();
 
   public slots:
@@ -188,7 +188,7 @@ class TForm1 : public QMainWindow {
     QPushButton* BitBtn6_ = nullptr;
     QPushButton* BitBtn7_ = nullptr;
     QTimer* Timer1_ = nullptr;  // the tips timer
-    InputPause* inputPause_ = nullptr;
+    InputWatch* inputSinceLogin_ = nullptr;
 };
 
 }  // namespace app

@@ -42,7 +42,7 @@ class TestApp : public QObject {
     void tipsShownOnceAndSuppressedFromTheNextStart();
     void tipsFlagSetNeverShowsTips();
     void tipsCloseBoxDoesNotSave();
-    void tipsWaitForAPauseInTheTyping();
+    void tipsStayAwayOnceWorkHasStarted();
     void activationResetsThePickerButKeepsTheDateText();
     void guardedOperations_data();
     void guardedOperations();
@@ -137,9 +137,9 @@ void TestApp::tipsShownOnceAndSuppressedFromTheNextStart() {
     QCOMPARE(shown, 1);  // the timer stays off
 }
 
-// A clerk who starts typing a quantity right after the login keeps every keystroke: the tips come
-// at the first pause of two ticks, not in the middle of the typing.
-void TestApp::tipsWaitForAPauseInTheTyping() {
+// A clerk who starts typing a quantity right after the login keeps every keystroke: the tips, which
+// would open by themselves in the middle of the typing, stay away once work has started.
+void TestApp::tipsStayAwayOnceWorkHasStarted() {
     Program p;
     addUser(p.t, QStringLiteral("新手"), QStringLiteral("操作"), 0);
     const QString customer = QStringLiteral("东方商场");
@@ -164,20 +164,14 @@ void TestApp::tipsWaitForAPauseInTheTyping() {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->visualRect(view->model()->index(0, quantity)).center());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
-    f.tipsTick();  // the fifth: the clerk is typing
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_0);
-    f.tipsTick();
+    f.tipsTick();  // the fifth
     QCOMPARE(shown, 0);
-    f.tipsTick();  // two ticks without a key
-    QCOMPARE(shown, 1);
     QVERIFY(!f.tipsTimer()->isActive());
-
-    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(view->currentIndex()));
-    QVERIFY(editor);
-    QCOMPARE(editor->text(), QStringLiteral("10"));
-    QVERIFY(p.activateMainWindow());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(p.t.scalar(QStringLiteral("select 数量 from cust_sp")).toDouble(), 10.0);
+    // The flag is unchanged: the tips come again at the next start.
+    QCOMPARE(p.t.scalar(QStringLiteral("select 提示 from usertable where 用户 = '新手'")).toInt(), 0);
 }
 
 void TestApp::tipsFlagSetNeverShowsTips() {
