@@ -401,11 +401,6 @@ void checkSize(qsizetype bytes) {
 }
 }  // namespace
 
-QByteArrayView NoteTextIndex::Notes::text(int i) const {
-    const qint32 from = i ? ends[i - 1] + 1 : 0;
-    return QByteArrayView(texts.constData() + from, ends[i] - from);
-}
-
 QByteArrayView NoteTextIndex::Notes::number(int i) const {
     const qint32 from = i ? numberEnds[i - 1] : 0;
     return QByteArrayView(numbers.constData() + from, numberEnds[i] - from);

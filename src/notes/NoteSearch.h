@@ -94,10 +94,11 @@ class NoteTextIndex {
     // Every note has been read once (the texts may lag behind the file by the changes since).
     bool isLoaded() const { return loaded_; }
     int size() const;
-    // Whether find() answers for this text exactly as the joined text's LIKE '%text%' does.
+    // Whether find() answers for this text (or filter) exactly as the statement's LIKE '%text%' does.
     static bool canFind(const QString& text);
-    // Adds to `result` the notes whose search text holds `text` as LIKE '%text%' finds it (letters
-    // A to Z in either case, every other character as it is), newest number first, and their total.
+    // Adds to `result` the notes of which one of the twelve columns holds `text` as LIKE '%text%' finds
+    // it (letters A to Z in either case, every other character as it is, a column read up to a zero
+    // byte), newest number first, and their total.
     // `stop`, asked every few thousand notes, ends the search early: then it returns false.
     bool find(const QString& text, NoteSearchResult& result, const std::function<bool()>& stop = {}) const;
     // The same for a whole search for which searchesInMemory holds: the notes the search statement
@@ -130,7 +131,6 @@ class NoteTextIndex {
         void append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text);
         void appendRange(const Notes& other, int from, int to);
         QByteArrayView number(int i) const;
-        QByteArrayView text(int i) const;
         bool isRegular(int i) const;
     };
     struct Changed {  // a note as it stands after a change
