@@ -230,7 +230,8 @@ void NoteListController::restoreSortMarker() {
 void NoteListController::run(const data::Statement& st, Purpose purpose, const NoteFilters* textsOnly) {
     if (!hub_.cnn.isOpen()) return;
     pending_ = purpose;
-    searcher_->start(st, textsOnly);
+    // A total can wait for the search texts rather than read every note by a statement (at the start).
+    searcher_->start(st, textsOnly, purpose == Purpose::Total);
 }
 
 // Someone else re-read the list with a statement of their own (a customer click in the tree): it is in

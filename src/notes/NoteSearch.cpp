@@ -911,12 +911,13 @@ class NoteSearcher::Worker : public QObject {
 
     // Runs in the worker thread. Gives up as soon as a later search has been started.
     void run(NoteSearcher* owner, quint64 ticket, const data::Statement& st,
-             const std::optional<NoteFilters>& filters) {
+             const std::optional<NoteFilters>& filters, bool waitForTexts) {
         if (latest_->load() != ticket) return;
         NoteSearchResult result;
         try {
             QSqlDatabase db = connection();
             bool answered = false;
+            if (filters && waitForTexts && !readAll(db, ticket)) return;
             if (filters && index_.isLoaded() && catchUp(db)) {
                 result.statement = st;
                 answered = index_.find(*filters, result, [&] { return latest_->load() != ticket; });
@@ -962,6 +963,22 @@ class NoteSearcher::Worker : public QObject {
     }
 
   private:
+    // Every note's text read first, in steps; a later search ends the waiting (true: go on).
+    bool readAll(const QSqlDatabase& db, quint64 ticket) {
+        try {
+            while (!index_.isLoaded()) {
+                if (latest_->load() != ticket) {
+                    stepLater();
+                    return false;
+                }
+                index_.step(db);
+            }
+        } catch (const data::DbError&) {
+            // Unreadable now: the statement answers.
+        }
+        return true;
+    }
+
     // The texts brought up to date for a search: a few short reads of what changed since they were
     // last brought up to date, and putting them in. False when more changed than that (then the
     // statement runs).
@@ -1045,13 +1062,16 @@ NoteSearcher::~NoteSearcher() {
     thread_->wait();
 }
 
-quint64 NoteSearcher::start(const data::Statement& st, const NoteFilters* filters) {
+quint64 NoteSearcher::start(const data::Statement& st, const NoteFilters* filters, bool waitForTexts) {
     const quint64 ticket = latest_->load() + 1;
     latest_->store(ticket);
     std::optional<NoteFilters> inMemory;
     if (filters && searchesInMemory(*filters)) inMemory = *filters;
     QMetaObject::invokeMethod(
-        worker_, [w = worker_, owner = this, ticket, st, inMemory] { w->run(owner, ticket, st, inMemory); },
+        worker_,
+        [w = worker_, owner = this, ticket, st, inMemory, waitForTexts] {
+            w->run(owner, ticket, st, inMemory, waitForTexts);
+        },
         Qt::QueuedConnection);
     return ticket;
 }

@@ -177,8 +177,9 @@ class NoteSearcher : public QObject {
     // `filters` (those st searches for, searchesInMemory holding) the notes are found in the search
     // thread's NoteTextIndex, brought up to date with the changes since it last looked, instead of by
     // running st; they are the same notes. While the texts are first read, or when a great many notes
-    // changed at once, st runs and the texts catch up in steps after it.
-    quint64 start(const data::Statement& st, const NoteFilters* filters = nullptr);
+    // changed at once, st runs and the texts catch up in steps after it; with `waitForTexts` (a total,
+    // which need not come at once) the texts are first read to the end, unless a later search starts.
+    quint64 start(const data::Statement& st, const NoteFilters* filters = nullptr, bool waitForTexts = false);
     quint64 latestTicket() const { return latest_->load(); }
     bool isBusy() const { return delivered_ != latest_->load(); }
     // The search thread held the search texts of the file as it stood at its last search or step.

@@ -764,6 +764,11 @@ void TestNoteList::manyChangesAreSearchedByTheStatementUntilCaughtUp() {
 void TestNoteList::keyedListReadsRowsWhenNeeded() {
     ListFixture f;
     data::Dataset* list = f.hub->shdTqry;
+    // The footer of the list as it opens is added up from the search texts, read to the end for it.
+    QCOMPARE(f.controller->searchesAnsweredInMemory(), quint64(1));
+    QCOMPARE(
+        f.shdgrid->footerText(QStringLiteral("总金额")),
+        notes::footerMoney(totalOf(f.db.db(), data::Statement{QStringLiteral("select 总金额 from shd")})));
     QVERIFY(list->keyedLoading());
     const QVariantList expected = idsOf(f.db.db(), notes::noteSearchStatement({}));
     QCOMPARE(list->count(), expected.size());
