@@ -132,6 +132,29 @@ void TestDatabase::addDeliveredRows() {
            {{QStringLiteral("编号"), 1}, {QStringLiteral("报表名称"), QStringLiteral("送货单")}});
 }
 
+void TestDatabase::refuseWrites(const QString& name, const QString& timing, const QString& message,
+                                const QString& when) {
+    const auto run = [this](const QString& sql) {
+        QSqlQuery q(db_);  // as written: neither prepared nor read in the file's dialect
+        if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    };
+    QString quotedMessage = message;
+    quotedMessage.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (!onServer()) {
+        run(QStringLiteral("create trigger %1 %2 %3 begin select raise(abort, '%4'); end")
+                .arg(name, timing, when.isEmpty() ? QString() : QStringLiteral("when ") + when,
+                     quotedMessage));
+        return;
+    }
+    quotedMessage.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    run(QStringLiteral(
+            "create function %1_refuse() returns trigger language plpgsql as $$ begin raise exception "
+            "'%2'; end $$")
+            .arg(name, quotedMessage));
+    run(QStringLiteral("create trigger %1 %2 for each row %3 execute function %1_refuse()")
+            .arg(name, timing, when.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(when)));
+}
+
 std::unique_ptr<data::DataHub> TestDatabase::openHub() {
     auto hub = std::make_unique<data::DataHub>();
     const QString failure = hub->openDatabaseFile(path());

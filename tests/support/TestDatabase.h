@@ -38,6 +38,12 @@ class TestDatabase {
     // The delivered rows: one 管理 user with an empty password, djno, company profile, format "送货单".
     void addDeliveredRows();
 
+    // A write the database itself refuses with `message`, to see that an action leaves nothing half
+    // written: a trigger `name` at `timing` ("before insert on shd", "before update of 状态 on shd"),
+    // for the rows where `when` holds ("NEW.商品编号 = 'B'"; empty: every row), on the file or the server.
+    void refuseWrites(const QString& name, const QString& timing, const QString& message,
+                      const QString& when = {});
+
     // A hub opened on this file (connection "cnn"); the test's own connection stays open beside it.
     std::unique_ptr<data::DataHub> openHub();
 
