@@ -107,6 +107,52 @@ class WorkerConnection {
     QString name_;
 };
 
+}  // namespace
+
+// The rows' thread: its connection to the database, kept from one run to the next while the window's
+// connection names the same database.
+class RowsWorker : public QObject {
+  public:
+    ~RowsWorker() override { drop(); }
+    QSqlDatabase connection(const QString& source, const QString& key) {
+        if (key != key_) drop();
+        if (name_.isEmpty()) {
+            name_ = QStringLiteral("rows-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            key_ = key;
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name_);
+            if (!db.open()) {
+                const QSqlError e = db.lastError();
+                const DbError error = databaseError(db, e.nativeErrorCode().toInt(),
+                                                    e.databaseText().isEmpty() ? e.text() : e.databaseText());
+                db = QSqlDatabase();
+                drop();
+                throw error;
+            }
+            if (sqliteHandle(db)) {
+                installBusyHandler(db);
+                registerSqlFunctions(db);
+            }
+        }
+        return QSqlDatabase::database(name_, false);
+    }
+
+  private:
+    void drop() {
+        if (name_.isEmpty()) return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name_);
+        name_.clear();
+        key_.clear();
+    }
+    QString name_;
+    QString key_;  // what the connection was made for
+};
+
+namespace {
+
 // Stops the engine once another run has been started (checked every thousand steps of it).
 struct Interrupt {
     const std::atomic<quint64>* latest;
@@ -293,6 +339,10 @@ BackgroundRows::BackgroundRows(QObject* parent)
 
 BackgroundRows::~BackgroundRows() {
     stop();
+    if (rowsThread_) {
+        rowsThread_->quit();
+        rowsThread_->wait();
+    }
     for (QThread* t : std::as_const(threads_)) {
         t->wait();
         delete t;
@@ -314,10 +364,26 @@ void BackgroundRows::launch(std::function<void()> job) {
     t->start();
 }
 
+void BackgroundRows::launchRows(std::function<void(RowsWorker*)> job) {
+    if (!rowsThread_) {
+        rowsThread_ = new QThread(this);
+        rowsWorker_ = new RowsWorker;
+        rowsWorker_->moveToThread(rowsThread_);
+        // Goes on the rows' thread, which made its connection.
+        connect(rowsThread_, &QThread::finished, rowsWorker_, [w = rowsWorker_] { delete w; });
+        rowsThread_->start();
+    }
+    QMetaObject::invokeMethod(
+        rowsWorker_, [w = rowsWorker_, job = std::move(job)] { job(w); }, Qt::QueuedConnection);
+}
+
 void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QStringList& sumFields) {
     const quint64 ticket = ticket_->fetch_add(1) + 1;
     running_ = true;
     const QString source = db.connectionName();
+    const QString key = QStringList{db.driverName(), db.databaseName(),          db.connectOptions(),
+                                    db.hostName(),   QString::number(db.port()), db.userName()}
+                            .join(QLatin1Char('\n'));
     auto latest = ticket_;
     // Tells on the interface thread, unless another run has started meanwhile.
     auto tell = [this, ticket](auto&& what) {
@@ -384,10 +450,9 @@ void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QS
     };
 
     // The rows, summed as they are read.
-    launch([=, this] {
+    launchRows([=, this](RowsWorker* worker) {
         try {
-            WorkerConnection connection(source);
-            const QSqlDatabase wdb = connection.db();
+            const QSqlDatabase wdb = worker->connection(source, key);
             sqlite3* h = sqliteHandle(wdb);
             QHash<QString, Money> totals;
             for (const QString& f : sumFields) totals.insert(f, Money());

@@ -19,6 +19,8 @@ class QThread;
 
 namespace data {
 
+class RowsWorker;
+
 // A page of rows as the worker packs them: per cell a type and eight bytes (a number's bits, or the
 // index of a text in the result's texts). Texts seen for the first time in this page come with it, in
 // the order their indexes were given.
@@ -72,11 +74,16 @@ class BackgroundRows : public QObject {
     void failed(const QString& message);  // the database refused (in the user's words)
 
   private:
-    void launch(std::function<void()> job);
+    void launch(std::function<void()> job);                 // on a thread of its own
+    void launchRows(std::function<void(RowsWorker*)> job);  // on the rows' thread
     bool current(quint64 ticket) const { return ticket == ticket_->load(); }
 
     std::shared_ptr<std::atomic<quint64>> ticket_;  // the run whose results count
     QList<QThread*> threads_;
+    // The rows are read on one thread that keeps its connection between runs: no thread to start, no
+    // schema to read, and the pages the last run read still in the connection's cache.
+    QThread* rowsThread_ = nullptr;
+    RowsWorker* rowsWorker_ = nullptr;
     bool running_ = false;
 };
 
