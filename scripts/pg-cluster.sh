@@ -79,6 +79,11 @@ EOF
     ;;
   stop)
     [ -d "$dir" ] || exit 0
+    # Only a folder this script made a cluster in (or left empty) is removed.
+    if [ ! -f "$dir/initdb.log" ] && [ -n "$(ls -A "$dir")" ]; then
+      echo "$dir holds no cluster of this script; nothing removed" >&2
+      exit 1
+    fi
     if [ -f "$dir/data/postmaster.pid" ]; then
       as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null || true
     fi
