@@ -107,3 +107,53 @@ CREATE OR REPLACE FUNCTION trfp_trim(x text, chars text) RETURNS text LANGUAGE s
     RETURN btrim(x, chars);
 CREATE OR REPLACE FUNCTION trfp_trim(x double precision) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
     RETURN CAST(x AS text);
+
+-- SQLite's printf for the forms statements use: %d, %s and %f with flags 0 and -, a width and a
+-- precision, and %%; the values are of one type (an integer sequence, a text ...).
+CREATE OR REPLACE FUNCTION printf(fmt text, VARIADIC args anycompatiblearray) RETURNS text LANGUAGE plpgsql
+    IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    out text := '';
+    m text[];
+    rest text := fmt;
+    n integer := 0;
+    v text;
+    width integer;
+BEGIN
+    LOOP
+        m := regexp_match(rest, '^([^%]*)%([-0]*)([0-9]*)(?:\.([0-9]+))?([disf%])');
+        IF m IS NULL THEN
+            RETURN out || rest;
+        END IF;
+        out := out || m[1];
+        rest := substr(rest, length(m[1]) + length(m[2]) + length(m[3]) +
+                             coalesce(length(m[4]) + 1, 0) + 3);
+        IF m[5] = '%' THEN
+            out := out || '%';
+            CONTINUE;
+        END IF;
+        n := n + 1;
+        v := CAST(args[n] AS text);
+        IF m[5] IN ('d', 'i') THEN
+            v := CAST(trunc(CAST(args[n] AS numeric)) AS text);
+        ELSIF m[5] = 'f' THEN
+            v := CAST(round(CAST(args[n] AS numeric), coalesce(CAST(nullif(m[4], '') AS integer), 6)) AS text);
+        ELSIF m[4] <> '' THEN
+            v := substr(v, 1, CAST(m[4] AS integer));
+        END IF;
+        width := coalesce(CAST(nullif(m[3], '') AS integer), 0);
+        IF length(v) < width THEN
+            IF strpos(m[2], '-') > 0 THEN
+                v := rpad(v, width);
+            ELSIF strpos(m[2], '0') > 0 AND m[5] <> 's' THEN
+                v := CASE WHEN left(v, 1) = '-' THEN '-' || lpad(substr(v, 2), width - 1, '0') ELSE lpad(v, width, '0') END;
+            ELSE
+                v := lpad(v, width);
+            END IF;
+        END IF;
+        out := out || coalesce(v, '');
+    END LOOP;
+END
+$$;
+CREATE OR REPLACE FUNCTION printf(fmt text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    RETURN replace(fmt, '%%', '%');
