@@ -81,7 +81,7 @@ struct NoteSearchResult {
 // data_version, so the index must be used on a connection that never writes.
 class NoteTextIndex {
   public:
-    static constexpr int kStepRows = 5000;  // notes read in one step (a few milliseconds)
+    static constexpr int kStepRows = 2500;  // notes read in one step (a few milliseconds)
 
     // One step of bringing the texts up to date: one short read, or putting the changed notes read into
     // the texts (which reads nothing). True when they are now those of the file as it stood when the
