@@ -48,8 +48,17 @@ QVariant PagedRows::value(int row, int column) const {
 }
 
 void PagedRows::append(RowPage&& page) {
-    texts_ += std::move(page.newTexts);
-    page.newTexts = {};
+    quint32 begin = 0;
+    for (size_t i = 0; i < page.newEnds.size(); ++i) {
+        const char* p = page.newBytes.data() + begin;
+        const int n = int(page.newEnds[i] - begin);
+        texts_ << (page.newKinds[i] == RowPage::Blob ? QVariant(QByteArray(p, n))
+                                                     : QVariant(QString::fromUtf8(p, n)));
+        begin = page.newEnds[i];
+    }
+    page.newBytes = {};
+    page.newEnds = {};
+    page.newKinds = {};
     if (page.rows == 0) return;
     firstRow_.push_back(count_);
     count_ += page.rows;
@@ -225,14 +234,14 @@ class Packer {
         auto it = texts.find(bytes);
         if (it == texts.end()) {
             it = texts.emplace(keep(bytes), next_++).first;
-            page_->newTexts << QString::fromUtf8(p, n);
+            sendNew(RowPage::Text, bytes);
         }
         last.bytes = it->first;
         last.index = qint64(it->second);
         put(RowPage::Text, it->second);
     }
-    void blob(const QByteArray& b) {
-        page_->newTexts << b;
+    void blob(const char* p, int n) {
+        sendNew(RowPage::Blob, std::string_view(p ? p : "", size_t(n)));
         put(RowPage::Blob, next_++);
     }
     void endRow() { ++page_->rows; }
@@ -249,6 +258,11 @@ class Packer {
         page_->columns = columns_;
         page_->types.reserve(size_t(columns_) * 1024);
         page_->cells.reserve(size_t(columns_) * 1024);
+    }
+    void sendNew(quint8 kind, std::string_view bytes) {
+        page_->newBytes.append(bytes);
+        page_->newEnds.push_back(quint32(page_->newBytes.size()));
+        page_->newKinds.push_back(kind);
     }
     void put(quint8 type, quint64 bits) {
         page_->types.push_back(type);
@@ -508,9 +522,8 @@ void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QS
                                 packer->null();
                                 break;
                             case SQLITE_BLOB:
-                                packer->blob(
-                                    QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
-                                               sqlite3_column_bytes(stmt, i)));
+                                packer->blob(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                             sqlite3_column_bytes(stmt, i));
                                 break;
                             default:
                                 packer->text(i, reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
@@ -551,9 +564,10 @@ void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QS
                             packer->real(v.toDouble());
                         else if (isNumberValue(v))
                             packer->integer(v.toLongLong());
-                        else if (v.typeId() == QMetaType::QByteArray)
-                            packer->blob(v.toByteArray());
-                        else {
+                        else if (v.typeId() == QMetaType::QByteArray) {
+                            const QByteArray b = v.toByteArray();
+                            packer->blob(b.constData(), int(b.size()));
+                        } else {
                             const QByteArray b = v.toString().toUtf8();
                             packer->text(i, b.constData(), int(b.size()));
                         }

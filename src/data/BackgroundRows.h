@@ -13,6 +13,7 @@
 #include <QVector>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QThread;
@@ -23,14 +24,19 @@ class RowsWorker;
 
 // A page of rows as the worker packs them: per cell a type and eight bytes (a number's bits, or the
 // index of a text in the result's texts). Texts seen for the first time in this page come with it, in
-// the order their indexes were given.
+// the order their indexes were given, as their bytes in one block: they become QStrings on the interface
+// thread, so that a large result is a few blocks of the worker's memory and not a small allocation per
+// text (freeing a million of those on the interface thread left the worker's heap to sort them out at
+// its next run: 15 to 20 ms before the first row of the next report).
 struct RowPage {
     enum Type : quint8 { Null, Integer, Real, Text, Blob };
     int columns = 0;
     int rows = 0;
     std::vector<quint8> types;  // rows × columns
     std::vector<quint64> cells;
-    QVector<QVariant> newTexts;  // texts (QString) and blobs (QByteArray)
+    std::string newBytes;          // the new texts (UTF-8) and blobs, one after another
+    std::vector<quint32> newEnds;  // where each ends in newBytes
+    std::vector<quint8> newKinds;  // Text or Blob
 };
 
 // The rows of a result kept as pages; owned by the interface thread.

@@ -26,7 +26,8 @@ constexpr int kNotes = 4000;  // five lines each: many pages of rows
 constexpr int kLines = kNotes * 5;
 
 // Notes of three customers, five lines each. The line columns hold what a result can hold: repeated
-// and unique texts, Chinese, reals with more than four places, integers, Null, and a number stored as text.
+// and unique texts, Chinese, reals with more than four places, integers, Null, and a number stored as text;
+// the statement adds blobs and empty texts.
 void addNotes(TestDatabase& t) {
     data::execRaw(t.db(), QStringLiteral(R"(
         WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)
@@ -49,7 +50,8 @@ void addNotes(TestDatabase& t) {
 
 const QStringList kStatement = {
     QStringLiteral("SELECT shd.送货单号, shd.客户名称, shdsp.商品编号, shdsp.名称, shdsp.数量, shdsp.折扣, "
-                   "shdsp.金额, shdsp.备注, length(shdsp.备注) AS 长度"),
+                   "shdsp.金额, shdsp.备注, length(shdsp.备注) AS 长度, CAST(shdsp.备注 AS BLOB) AS 字节, "
+                   "substr(shdsp.名称, 9) AS 空文字"),
     QStringLiteral("FROM shd LEFT JOIN shdsp ON shd.送货单号 = shdsp.送货单号"),
     QStringLiteral("ORDER BY shdsp.id"),
 };
