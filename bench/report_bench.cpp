@@ -9,7 +9,11 @@
 //     and to its last row, with no value read;
 //   - before: the same statement loaded as rows of values on the interface thread, as the windows did
 //     (the whole time is one block of the interface thread).
-// Usage: report_bench [database file] (default /tmp/trfp-bench/trfp.mdb; run note_search_bench first)
+// Usage: report_bench [database file] [runs] [only]
+//   database file: default /tmp/trfp-bench/trfp.mdb (run note_search_bench first);
+//   runs: each case runs this many times (default 1) and the medians are shown;
+//   only: run only the cases whose report name and period ("对账单 所有客户 ten years") contain one of
+//   these texts, separated by |.
 
 #include "data/DataHub.h"
 #include "data/Dataset.h"
@@ -30,6 +34,7 @@
 #include <QSqlDriver>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -139,6 +144,30 @@ Run follow(QApplication& app, Heartbeat& beat, ui::DataGrid* grid, Trigger trigg
     return r;
 }
 
+double median(QList<double> values) {
+    if (values.isEmpty()) return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The medians of several runs of a case, field by field.
+Run medianRun(const QList<Run>& runs) {
+    auto of = [&](double Run::*field) {
+        QList<double> v;
+        for (const Run& r : runs) v << r.*field;
+        return median(v);
+    };
+    Run m;
+    m.rows = runs.isEmpty() ? 0 : runs.first().rows;
+    m.firstMs = of(&Run::firstMs);
+    m.allMs = of(&Run::allMs);
+    m.footerMs = of(&Run::footerMs);
+    m.longestMs = of(&Run::longestMs);
+    m.grownMb = of(&Run::grownMb);
+    return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +178,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s does not exist: run note_search_bench first\n", qPrintable(path));
         return 1;
     }
+    const int runs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 1;
+    const QStringList only =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char('|')) : QStringList();
     data::DataHub hub;
     const QString failure = hub.openDatabaseFile(path);
     if (!failure.isEmpty()) {
@@ -206,25 +238,36 @@ int main(int argc, char** argv) {
     QList<Before> befores;
     for (const Period& p : periods) {
         for (const Case& c : cases) {
+            const QString title = c.name + QLatin1Char(' ') + QString::fromLatin1(p.name);
+            if (!only.isEmpty() && std::none_of(only.cbegin(), only.cend(),
+                                                [&](const QString& part) { return title.contains(part); }))
+                continue;
             data::Statement st;
             ui::DataGrid* grid;
-            Run r;
-            if (!c.variant.isEmpty()) {
-                setText(&tj, "fedit", p.from);
-                setText(&tj, "tedit", p.to);
-                setText(&tj, "khedit", c.customer);
-                st = reports::statisticsStatement(*reports::findStatisticsVariant(c.variant),
-                                                  {p.from, p.to, c.customer, {}, {}});
-                grid = tj.tjgrid();
-                r = follow(app, beat, grid, [&] { tj.runVariant(c.variant); });
-            } else {
-                setText(&lr, "Fqedit", p.from);
-                setText(&lr, "TqEdit", p.to);
-                st = reports::profitStatement({p.from, p.to, {}, {}, {}, {}});
-                grid = lr.lrgrid();
-                r = follow(app, beat, grid, [&] { lr.runQuery(); });
+            QList<Run> each;
+            QList<double> floorFirst, floorAll;
+            for (int run = 0; run < runs; ++run) {
+                if (!c.variant.isEmpty()) {
+                    setText(&tj, "fedit", p.from);
+                    setText(&tj, "tedit", p.to);
+                    setText(&tj, "khedit", c.customer);
+                    st = reports::statisticsStatement(*reports::findStatisticsVariant(c.variant),
+                                                      {p.from, p.to, c.customer, {}, {}});
+                    grid = tj.tjgrid();
+                    each << follow(app, beat, grid, [&] { tj.runVariant(c.variant); });
+                } else {
+                    setText(&lr, "Fqedit", p.from);
+                    setText(&lr, "TqEdit", p.to);
+                    st = reports::profitStatement({p.from, p.to, {}, {}, {}, {}});
+                    grid = lr.lrgrid();
+                    each << follow(app, beat, grid, [&] { lr.runQuery(); });
+                }
+                const Floor f = floorOf(db, st);
+                floorFirst << f.firstMs;
+                floorAll << f.allMs;
             }
-            const Floor f = floorOf(db, st);
+            const Run r = medianRun(each);
+            const Floor f{median(floorFirst), median(floorAll)};
             std::printf("%-30s %-9s %8d %6.0f ms %6.0f ms %6.0f ms %5.0f ms %4.0f MB %5.0f / %5.0f ms\n",
                         qPrintable(c.name), p.name, r.rows, r.firstMs, r.allMs, r.footerMs, r.longestMs,
                         r.grownMb, f.firstMs, f.allMs);
