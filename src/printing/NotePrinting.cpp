@@ -202,35 +202,41 @@ int recordNotePrint(data::DataHub& hub, const notes::PrintRecord& record,
     const bool listOnNote =
         notesDs.isOpen() && notesDs.currentRow() >= 0 &&
         notesDs.text(QStringLiteral("送货单号")).compare(record.number, Qt::CaseInsensitive) == 0;
-    return data::inWriteTransaction(hub.cnn, [&] {
-        // Another workstation may have printed it meanwhile: its stock went then.
-        if (deduct && notes::noteStatus(hub.cnn, record.number) == notes::kUnprinted) {
-            const auto lines = data::rows(
-                hub.cnn,
-                data::Statement{QStringLiteral("select 商品编号, 数量 from shdsp where 送货单号=:sno"),
-                                QStringLiteral("order by 商品编号")}
-                    .bind(QStringLiteral("sno"), record.number));
-            notes::DeductStock(hub.cnn, lines);
-        }
-        const int count = notes::writePrintRecord(hub.cnn, record);
-        if (listOnNote) {
-            // Through the list's row, so that it shows the note as it is now.
-            notesDs.edit();
-            try {
+    bool listEdited = false;  // the list's row is put back once the transaction has been rolled back
+    try {
+        return data::inWriteTransaction(hub.cnn, [&] {
+            // Another workstation may have printed it meanwhile: its stock went then.
+            if (deduct && notes::noteStatus(hub.cnn, record.number) == notes::kUnprinted) {
+                const auto lines = data::rows(
+                    hub.cnn,
+                    data::Statement{QStringLiteral("select 商品编号, 数量 from shdsp where 送货单号=:sno"),
+                                    QStringLiteral("order by 商品编号")}
+                        .bind(QStringLiteral("sno"), record.number));
+                notes::DeductStock(hub.cnn, lines);
+            }
+            const int count = notes::writePrintRecord(hub.cnn, record);
+            if (listOnNote) {
+                // Through the list's row, so that it shows the note as it is now.
+                notesDs.edit();
+                listEdited = true;
                 notesDs.setField(kStatus, notes::kPrinted);
                 notesDs.setField(QStringLiteral("打印次数"), count);
                 notesDs.post();  // on the same connection, inside the transaction
-            } catch (...) {
-                notesDs.cancel();
-                throw;
+                listEdited = false;
+            } else {
+                data::exec(hub.cnn,
+                           data::Statement{QStringLiteral("update shd set 状态=:zt where 送货单号=:sno")}
+                               .bind(QStringLiteral("zt"), notes::kPrinted)
+                               .bind(QStringLiteral("sno"), record.number));
             }
-        } else {
-            data::exec(hub.cnn, data::Statement{QStringLiteral("update shd set 状态=:zt where 送货单号=:sno")}
-                                    .bind(QStringLiteral("zt"), notes::kPrinted)
-                                    .bind(QStringLiteral("sno"), record.number));
-        }
-        return count;
-    });
+            return count;
+        });
+    } catch (...) {
+        // Not inside the transaction: putting the row back lets the note's lines follow it, which a
+        // server refuses to read in a transaction that has failed.
+        if (listEdited) notesDs.cancel();
+        throw;
+    }
 }
 
 }  // namespace printing

@@ -274,8 +274,7 @@ class TstCustomerTree : public QObject {
         TestDatabase t;
         const qint64 a = addCustomer(t, "甲");
         t.insert("cust_sp", {{"客户名称", "甲"}, {"psid", a}, {"商品编号", "A1"}});
-        t.db().exec(
-            "create trigger refuse before update on cust_sp begin select raise(abort, '清单被锁定'); end");
+        t.refuseWrites("refuse", "before update on cust_sp", "清单被锁定");
         Panel panel(t);
         ui::ScriptedDialogs dialogs;
         dialogs.answerInput("乙");

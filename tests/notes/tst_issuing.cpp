@@ -326,10 +326,8 @@ void TestIssuing::typedNumberAndTwoNotesInARow() {
 
 void TestIssuing::failedWriteLeavesNothingHalfWritten() {
     IssueFixture f;
-    data::execRaw(
-        f.db.db(),
-        QStringLiteral(
-            "create trigger refuse_header before insert on shd begin select raise(abort, '磁盘已满'); end"));
+    f.db.refuseWrites(QStringLiteral("refuse_header"), QStringLiteral("before insert on shd"),
+                      QStringLiteral("磁盘已满"));
     notes::NoteHeader header;
     header.number = QStringLiteral("2009110001");
     header.customer = kCustomer;

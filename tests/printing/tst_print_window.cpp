@@ -489,8 +489,8 @@ void TstPrintWindow::listPrintingOtherStatusNoQuestion() {
 void TstPrintWindow::listPrintingOneTransaction() {
     PrintFixture f;
     // The status cannot be written: the stock deduction and the ledger row go with it.
-    data::execRaw(f.db.db(), QStringLiteral("create trigger no_status before update of 状态 on shd "
-                                            "begin select raise(abort, '状态不能修改'); end"));
+    f.db.refuseWrites(QStringLiteral("no_status"), QStringLiteral("before update of 状态 on shd"),
+                      QStringLiteral("状态不能修改"));
     ui::ScriptedDialogs dialogs;
     dialogs.answer(Dialogs::Button::Yes);
     bool recorded = true;

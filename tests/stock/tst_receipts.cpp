@@ -391,9 +391,8 @@ void TestReceipts::postingFailingPartWayChangesNothing() {
     shop.line(QStringLiteral("JH2009110001"), QStringLiteral("A"), num(10));
     shop.line(QStringLiteral("JH2009110001"), QStringLiteral("B"), num(5));
     // The second stock update is refused, after the status and the first line were written.
-    data::execRaw(shop.tdb.db(),
-                  QStringLiteral("CREATE TRIGGER refuse_b BEFORE UPDATE OF 库存 ON sp "
-                                 "WHEN NEW.商品编号='B' BEGIN SELECT RAISE(ABORT, '库存被锁定'); END"));
+    shop.tdb.refuseWrites(QStringLiteral("refuse_b"), QStringLiteral("before update of 库存 on sp"),
+                          QStringLiteral("库存被锁定"), QStringLiteral("NEW.商品编号 = 'B'"));
 
     Window w(shop);
     ui::ScriptedDialogs dialogs;
