@@ -504,6 +504,10 @@ void TestUsers::withoutAnyManagerTheRightCanBeGivenAgain() {
 // first, holding them as they were), and the first login window stores them hashed, once.
 void TestUsers::plainPasswordsOfAnOlderFileAreHashedOnce() {
     TestDatabase env;  // the clock and the program folder
+    if (env.onServer())
+        QSKIP(
+            "an older trfp.mdb and the copy made before migrating it are the file's alone: the program "
+            "folder names a server here, which opens instead of the file");
     const QString path = env.dir() + QStringLiteral("/older.mdb");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
