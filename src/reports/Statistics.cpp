@@ -14,6 +14,12 @@ const QString kWhere = QStringLiteral("WHERE (1=1) ");
 // index on 日期2 serves it; a text in the range that is not a date ("2009-02-30") is still left out.
 const QString kPeriod = QStringLiteral(
     "  AND (shd.日期2>=:fd And shd.日期2<:tdNext And CDate(shd.日期2)>=:fd And CDate(shd.日期2)<=:td)");
+// The monthly variants sum each day first: the period is the text range, and whether the day is a date
+// within it is asked once a day (HAVING) instead of twice a note. The day is read through min(), the
+// same text: a HAVING term of grouped columns alone the engine would move back into WHERE.
+const QString kPeriodRange = QStringLiteral("  AND (shd.日期2>=:fd And shd.日期2<:tdNext)");
+const QString kPeriodDays =
+    QStringLiteral("HAVING CDate(min(shd.日期2))>=:fd And CDate(min(shd.日期2))<=:td");
 // unlikely() changes nothing but the engine's guess: a typed name picks few notes, so their column's
 // index finds them, rather than the notes being read in the order of their number and tested one by one.
 const QString kCustomerFilter = QStringLiteral(" and unlikely(shd.客户名称 like :skh)");
@@ -219,21 +225,23 @@ data::Statement statisticsStatement(const StatisticsVariant& v, const Statistics
             kFrom, kWhere};
     else
         st = {v.select, kFrom, kWhere};
-    if (v.byPeriod && !in.from.isEmpty() && !in.to.isEmpty()) {
+    const bool period = v.byPeriod && !in.from.isEmpty() && !in.to.isEmpty();
+    if (period) {
         const QDate from = data::requireUserDate(QStringLiteral("日期从"), in.from);
         const QDate to = data::requireUserDate(QStringLiteral("日期到"), in.to);
-        st.line(kPeriod)
+        st.line(v.byMonth ? kPeriodRange : kPeriod)
             .bind(QStringLiteral("fd"), data::isoDate(from))
             .bind(QStringLiteral("td"), data::isoDate(to))
             .bind(QStringLiteral("tdNext"), data::isoDate(to.addDays(1)));
     }
     if (v.filterInput && !inputText(in, v.filterInput).isEmpty())
         st.line(v.filterLine).bind(paramOf(v.filterInput), inputText(in, v.filterInput));
-    if (v.byMonth)
-        st.line(QStringLiteral("GROUP BY %1shd.日期2) AS days")
-                    .arg(v.groupColumn.isEmpty() ? QString() : v.groupColumn + QStringLiteral(", ")))
-            .line(QStringLiteral("GROUP BY %1Month(days.日期2)").arg(group));
-    else
+    if (v.byMonth) {
+        st.line(QStringLiteral("GROUP BY %1shd.日期2")
+                    .arg(v.groupColumn.isEmpty() ? QString() : v.groupColumn + QStringLiteral(", ")));
+        if (period) st.line(kPeriodDays);
+        st.line(QStringLiteral(") AS days")).line(QStringLiteral("GROUP BY %1Month(days.日期2)").arg(group));
+    } else
         st.line(v.last);
     return st;
 }
