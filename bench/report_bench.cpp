@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -50,13 +51,21 @@ double residentMb() {
 
 struct Floor {
     double firstMs = 0, allMs = 0;
+    double cpuMs = 0;  // the thread's processor time for all rows: what the load of the machine leaves out
 };
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 // The statement stepped through by SQLite alone: no value is read.
 Floor floorOf(const QSqlDatabase& db, const data::Statement& st) {
     sqlite3* h = *static_cast<sqlite3* const*>(db.driver()->handle().data());
     QElapsedTimer t;
     t.start();
+    const double cpu = threadCpuMs();
     sqlite3_stmt* stmt = nullptr;
     const QByteArray sql = st.text().toUtf8();
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -77,6 +86,7 @@ Floor floorOf(const QSqlDatabase& db, const data::Statement& st) {
             first = false;
         }
     f.allMs = t.nsecsElapsed() / 1e6;
+    f.cpuMs = threadCpuMs() - cpu;
     if (first) f.firstMs = f.allMs;
     sqlite3_finalize(stmt);
     return f;
@@ -226,10 +236,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("利润统计 所有客户"), {}, {}},
     };
 
-    std::printf("%-30s %-9s %8s %9s %9s %9s %8s %7s %15s\n", "report", "period", "rows", "first", "all",
-                "footer", "longest", "memory", "floor");
-    std::printf("%-30s %-9s %8s %9s %9s %9s %8s %7s %15s\n", "", "", "", "rows", "rows", "", "UI block",
-                "grown", "first / all");
+    std::printf("%-30s %-9s %8s %9s %9s %9s %8s %7s %15s %9s\n", "report", "period", "rows", "first", "all",
+                "footer", "longest", "memory", "floor", "floor");
+    std::printf("%-30s %-9s %8s %9s %9s %9s %8s %7s %15s %9s\n", "", "", "", "rows", "rows", "", "UI block",
+                "grown", "first / all", "CPU");
     struct Before {
         QString name;
         const char* period;
@@ -245,7 +255,7 @@ int main(int argc, char** argv) {
             data::Statement st;
             ui::DataGrid* grid;
             QList<Run> each;
-            QList<double> floorFirst, floorAll;
+            QList<double> floorFirst, floorAll, floorCpu;
             for (int run = 0; run < runs; ++run) {
                 if (!c.variant.isEmpty()) {
                     setText(&tj, "fedit", p.from);
@@ -265,12 +275,14 @@ int main(int argc, char** argv) {
                 const Floor f = floorOf(db, st);
                 floorFirst << f.firstMs;
                 floorAll << f.allMs;
+                floorCpu << f.cpuMs;
             }
             const Run r = medianRun(each);
-            const Floor f{median(floorFirst), median(floorAll)};
-            std::printf("%-30s %-9s %8d %6.0f ms %6.0f ms %6.0f ms %5.0f ms %4.0f MB %5.0f / %5.0f ms\n",
-                        qPrintable(c.name), p.name, r.rows, r.firstMs, r.allMs, r.footerMs, r.longestMs,
-                        r.grownMb, f.firstMs, f.allMs);
+            const Floor f{median(floorFirst), median(floorAll), median(floorCpu)};
+            std::printf(
+                "%-30s %-9s %8d %6.0f ms %6.0f ms %6.0f ms %5.0f ms %4.0f MB %5.0f / %5.0f ms %6.0f ms\n",
+                qPrintable(c.name), p.name, r.rows, r.firstMs, r.allMs, r.footerMs, r.longestMs, r.grownMb,
+                f.firstMs, f.allMs, f.cpuMs);
             std::fflush(stdout);
             befores << Before{c.name, p.name, st};
         }
