@@ -366,9 +366,7 @@ void TestNoteList::textsInMemoryFollowOtherConnections() {
     TestDatabase db;
     addNotes(db);
     // The search thread's connection: it never writes.
-    QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-    reader.setDatabaseName(db.path());
-    QVERIFY(reader.open());
+    QSqlDatabase reader = db.openConnection(QStringLiteral("reader"));
     {
         notes::NoteTextIndex index;
         QVERIFY(!index.isCurrent(reader));
@@ -401,14 +399,10 @@ void TestNoteList::textsInMemoryFollowOtherConnections() {
 }
 
 namespace {
-// A second connection to the test's file that only reads, as the search thread's does.
+// A second connection to the test's database that only reads, as the search thread's does.
 struct Reader {
     QSqlDatabase db;
-    explicit Reader(const QString& path) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
-        db.setDatabaseName(path);
-        db.open();
-    }
+    explicit Reader(TestDatabase& tdb) : db(tdb.openConnection(QStringLiteral("reader"))) {}
     ~Reader() {
         db.close();
         db = QSqlDatabase();
@@ -429,7 +423,7 @@ qint64 idAt(TestDatabase& db, int position) {  // by number, newest first
 void TestNoteList::textsFollowWritesBetweenTheirSteps() {
     TestDatabase db;
     addNotes(db);
-    Reader reader(db.path());
+    Reader reader(db);
     notes::NoteTextIndex index;
     QVERIFY(!index.step(reader.db, 10));  // the ten highest numbers
     QVERIFY(!index.isLoaded());
@@ -472,7 +466,7 @@ void TestNoteList::textsFollowWritesBetweenTheirSteps() {
 void TestNoteList::changesAloneAreReadAfterAWrite() {
     TestDatabase db;
     addNotes(db);
-    Reader reader(db.path());
+    Reader reader(db);
     notes::NoteTextIndex index;
     index.update(reader.db);
     QVERIFY(index.step(reader.db, 1));  // nothing changed: nothing to read
@@ -494,9 +488,11 @@ void TestNoteList::changesAloneAreReadAfterAWrite() {
 void TestNoteList::columnsThatCannotBeToldApart() {
     TestDatabase db;
     addNotes(db);
+    // The server refuses a zero byte in a text: there the name holds none.
     data::execRaw(db.db(), QStringLiteral("insert into shd (送货单号, 客户名称, 状态) values ('2009120001', "
-                                          "'丙' || char(0) || '丁', '戊状态')"));
-    Reader reader(db.path());
+                                          "'丙' || %1 '丁', '戊状态')")
+                               .arg(db.onServer() ? QString() : QStringLiteral("char(0) ||")));
+    Reader reader(db);
     notes::NoteTextIndex index;
     index.update(reader.db);
     NoteFilters status;

@@ -155,6 +155,18 @@ void TestDatabase::refuseWrites(const QString& name, const QString& timing, cons
             .arg(name, timing, when.isEmpty() ? QString() : QStringLiteral("when (%1)").arg(when)));
 }
 
+QSqlDatabase TestDatabase::openConnection(const QString& name) {
+    if (onServer()) {
+        const auto settings = data::readServerSettings(data::serverFilePath(dir()));
+        if (!settings) qFatal("no trfp.server in the test's folder");
+        return data::openServerDatabase(*settings, name);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path());
+    if (!db.open()) qFatal("%s: %s", qPrintable(path()), qPrintable(db.lastError().text()));
+    return db;
+}
+
 std::unique_ptr<data::DataHub> TestDatabase::openHub() {
     auto hub = std::make_unique<data::DataHub>();
     const QString failure = hub->openDatabaseFile(path());

@@ -44,6 +44,11 @@ class TestDatabase {
     void refuseWrites(const QString& name, const QString& timing, const QString& message,
                       const QString& when = {});
 
+    // A second connection `name` to this database, as another thread or workstation holds one: the
+    // file opened as it is (QSQLITE), or the server's database (data::openServerDatabase). The caller
+    // closes it and removes the connection name.
+    QSqlDatabase openConnection(const QString& name);
+
     // A hub opened on this file (connection "cnn"); the test's own connection stays open beside it.
     std::unique_ptr<data::DataHub> openHub();
 
