@@ -145,7 +145,10 @@ void TestEntryTyping::accelerators() {
     e.accelerator(Qt::Key(key));
     QTRY_COMPARE(e.t.count("shd"), 1);
     QCOMPARE(e.t.scalar("select 状态 from shd").toString(), status);
-    QCOMPARE(e.t.scalar("select 商品编号 || ':' || 数量 from shdsp").toString(), QStringLiteral("A3:3.0"));
+    QCOMPARE(e.t.scalar("select 商品编号 from shdsp").toString(), QStringLiteral("A3"));
+    const QVariant quantity = e.t.scalar("select 数量 from shdsp");  // stored as a number
+    QCOMPARE(quantity.typeId(), int(QMetaType::Double));
+    QCOMPARE(quantity.toDouble(), 3.0);
     QCOMPARE(e.t.scalar("select 总金额 from shd").toDouble(), 7.5);
     QVERIFY(!e.d.messages().contains(QStringLiteral("送货数量不能为零!")));
     QVERIFY(e.stored(kEast, "A3", "数量").isNull());  // the list is emptied for the next delivery

@@ -457,7 +457,9 @@ class TstStatements : public QObject {
         addLine(t, "P0001", "G1", 2, 10, 85, 17);
         addLine(t, "P0001", "G2", 2, 10, QVariant(), 20);
         addNote(t, "P0002", "乙公司", "浙A1", "张三", "2009-11-02", "已收款");
-        addLine(t, "P0002", "G1", 2, 10, QString(""), 20);
+        // A file written by an older program may hold an empty text as a discount; a number column on
+        // the server holds none, so there the line has no discount, which counts the same.
+        addLine(t, "P0002", "G1", 2, 10, t.onServer() ? QVariant() : QVariant(QString("")), 20);
         addLine(t, "P0002", "GONE", 1, 10, QVariant(), 10);
         addNote(t, "P0003", "丙公司", "浙A1", "张三", "2009-11-03", "未打印");
         addNote(t, "P0004", "乙公司", "浙A1", "张三", "2009-11-07", "已作废");

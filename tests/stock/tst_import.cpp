@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 
 using namespace stock;
 
@@ -319,10 +320,20 @@ class TestImport : public QObject {
             return;
         }
         importWorkbook(db_->db(), path, goodsImport());
-        QCOMPARE(db_->scalar(QStringLiteral("select group_concat(商品编号||'='||coalesce(售价,'')||'/'||"
-                                            "coalesce(折扣,''), ';') from (select * from sp order by 编号)"))
-                     .toString(),
-                 goods);
+        // Numbers as the file writes a REAL: "3.0", "2.5"; empty for none.
+        const auto number = [](const QVariant& v) {
+            if (v.isNull()) return QString();
+            const double d = v.toDouble();
+            return d == std::floor(d) ? QString::number(d, 'f', 1) : QString::number(d);
+        };
+        QStringList stored;
+        for (const QVariantMap& r :
+             data::rows(db_->db(),
+                        data::Statement{QStringLiteral("select 商品编号, 售价, 折扣 from sp order by 编号")}))
+            stored << r.value(QStringLiteral("商品编号")).toString() + QLatin1Char('=') +
+                          number(r.value(QStringLiteral("售价"))) + QLatin1Char('/') +
+                          number(r.value(QStringLiteral("折扣")));
+        QCOMPARE(stored.join(QLatin1Char(';')), goods);
         // The key is stored as it is read: nothing after a NUL.
         QCOMPARE(db_->scalar(QStringLiteral("select max(length(商品编号)) from sp where 商品编号 like 'N%'"))
                      .toInt(),
