@@ -121,6 +121,107 @@ QString withGroupOrder(const QString& text) {
     return out + QStringLiteral("\nORDER BY ") + keys;
 }
 
+// SQLite sorts an empty value (NULL) below every other: first going up, last going down; a server
+// sorts it above. Each key of an ORDER BY that does not say where its empty values go is given the
+// file's place for them.
+QString withFileNullOrder(const QString& text) {
+    struct Order {
+        explicit Order(int d) : depth(d) {}
+        int depth;
+        qsizetype keyEnd = -1;  // in the output, after the key's last token
+        QString lastWord;       // the key's last word at its own depth
+        bool placed = false;    // the key says NULLS FIRST or LAST itself
+    };
+    QList<Order> orders;
+    QString out;
+    out.reserve(text.size() + 32);
+    int depth = 0;
+    QString previousWord;
+    const auto endKey = [&](Order& o) {
+        if (o.keyEnd >= 0 && !o.placed)
+            out.insert(o.keyEnd, o.lastWord == QLatin1String("desc") ? QStringLiteral(" NULLS LAST")
+                                                                     : QStringLiteral(" NULLS FIRST"));
+        o = Order(o.depth);
+    };
+    const auto token = [&](const QString& t, const QString& word) {
+        out += t;
+        if (!orders.isEmpty() && orders.last().depth == depth) {
+            orders.last().keyEnd = out.size();
+            orders.last().lastWord = word;
+            if (word == QLatin1String("nulls")) orders.last().placed = true;
+        }
+    };
+    static const QStringList clauseEnds{"limit",     "offset", "union", "except",
+                                        "intersect", "window", "fetch", "for"};
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype j = text.indexOf(c, i + 1);
+            while (j >= 0 && j + 1 < n && text[j + 1] == c) j = text.indexOf(c, j + 2);
+            const qsizetype end = j < 0 ? n : j + 1;
+            token(text.mid(i, end - i), QString());
+            previousWord.clear();
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+            const qsizetype j = text.indexOf(QLatin1Char('\n'), i);
+            const qsizetype end = j < 0 ? n : j;
+            out += text.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c.isSpace()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (isWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(text[j])) ++j;
+            const QString word = text.mid(i, j - i);
+            const QString lower = word.toLower();
+            if (!orders.isEmpty() && orders.last().depth == depth && clauseEnds.contains(lower)) {
+                endKey(orders.last());
+                orders.removeLast();
+            }
+            if (lower == QLatin1String("by") && previousWord == QLatin1String("order")) {
+                out += word;
+                orders.append(Order(depth));
+            } else {
+                token(word, lower);
+            }
+            previousWord = lower;
+            i = j;
+            continue;
+        }
+        previousWord.clear();
+        if (c == QLatin1Char(')') || c == QLatin1Char(';') || c == QLatin1Char(',')) {
+            if (!orders.isEmpty() && orders.last().depth == depth) {
+                endKey(orders.last());
+                if (c != QLatin1Char(',')) orders.removeLast();
+            }
+            if (c == QLatin1Char(')')) {
+                --depth;
+                token(c, QString());
+            } else {
+                out += c;
+            }
+            ++i;
+            continue;
+        }
+        token(c, QString());
+        if (c == QLatin1Char('(')) ++depth;
+        ++i;
+    }
+    while (!orders.isEmpty()) {
+        endKey(orders.last());
+        orders.removeLast();
+    }
+    return out;
+}
+
 }  // namespace
 
 QString serverStatementText(const QString& sqliteText, const QDate& today, const QDateTime& now) {
@@ -286,7 +387,7 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
         lastWord = lower;
         i = resume;
     }
-    return withGroupOrder(out);
+    return withFileNullOrder(withGroupOrder(out));
 }
 
 QString statementText(const QSqlDatabase& db, const QString& sqliteText) {

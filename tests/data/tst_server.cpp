@@ -115,17 +115,26 @@ class TstServer : public QObject {
                "sum(b) > 0"
             << "select a, sum(b) from t where x in (select y from u group by y) group by a, Month(d) having "
                "sum(b) > 0"
-               "\nORDER BY a, Month(d)";
+               "\nORDER BY a NULLS FIRST, Month(d) NULLS FIRST";
         QTest::newRow("an order of its own stays") << "select a from t group by a order by 2 desc"
-                                                   << "select a from t group by a order by 2 desc";
+                                                   << "select a from t group by a order by 2 desc NULLS LAST";
         QTest::newRow("a sign that keeps an index out")
             << "where (+shd.日期2 >= :frq) and +x < 1 and a + b = 2 order by +c"
-            << "where (shd.日期2 >= :frq) and x < 1 and a + b = 2 order by c";
+            << "where (shd.日期2 >= :frq) and x < 1 and a + b = 2 order by c NULLS FIRST";
         QTest::newRow("statements in brackets get a name")
-            << "SELECT * FROM (\nselect a from t where b in (select c from u)\n) ORDER BY a"
-               " left join (select 1) as x on (1=1) join (select 2) y"
-            << "SELECT * FROM (\nselect a from t where b in (select c from u)\n) AS trfp_sub1 ORDER BY a"
-               " left join (select 1) as x on (1=1) join (select 2) y";
+            << "SELECT * FROM (\nselect a from t where b in (select c from u)\n) left join (select 1) as x"
+               " on (1=1) join (select 2) y ORDER BY a"
+            << "SELECT * FROM (\nselect a from t where b in (select c from u)\n) AS trfp_sub1 left join "
+               "(select 1) as x on (1=1) join (select 2) y ORDER BY a NULLS FIRST";
+        QTest::newRow("empty values first going up, last going down, as on the file")
+            << "select a, group_concat(b order by b desc) from t where c in (select c from u order by c "
+               "limit 3) order by a DESC, lower(b), c asc nulls last, \"d\" -- last\nlimit 10"
+            << "select a, group_concat(b order by b desc NULLS LAST) from t where c in (select c from u "
+               "order by c NULLS FIRST limit 3) order by a DESC NULLS LAST, lower(b) NULLS FIRST, c asc "
+               "nulls last, \"d\" NULLS FIRST -- last\nlimit 10";
+        QTest::newRow("keys of an order in texts and calls")
+            << "select * from t order by Month(d), 'x''s' asc;"
+            << "select * from t order by Month(d) NULLS FIRST, 'x''s' asc NULLS FIRST;";
         QTest::newRow("where 0") << "select * from \"sp\" where 0"
                                  << "select * from \"sp\" where false";
         QTest::newRow("quoted names in lower case, Chinese kept")
