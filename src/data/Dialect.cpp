@@ -378,6 +378,8 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
             put = QStringLiteral("chr");
         } else if (lower == QLatin1String("real") && lastWord == QLatin1String("as")) {
             put = QStringLiteral("double precision");
+        } else if (lower == QLatin1String("blob") && lastWord == QLatin1String("as")) {
+            put = QStringLiteral("bytea");
         } else if (lower == QLatin1String("where") && next < n && text[next] == QLatin1Char('0') &&
                    (next + 1 >= n || !isWordChar(text[next + 1]))) {
             put = word + QStringLiteral(" false");

@@ -104,8 +104,8 @@ class TstServer : public QObject {
         QTest::newRow("glob with ? and a dot") << "where x glob 'a?.b*'"
                                                << "where x ~ '^a.\\.b.*$'";
         QTest::newRow("char and cast as real")
-            << "select a || char(31) || b, cast(x as real), cast(y as integer)"
-            << "select a || chr(31) || b, cast(x as double precision), cast(y as integer)";
+            << "select a || char(31) || b, cast(x as real), cast(y as integer), CAST(z AS BLOB)"
+            << "select a || chr(31) || b, cast(x as double precision), cast(y as integer), CAST(z AS bytea)";
         QTest::newRow("trim") << "trim(shdsp.折扣) = ''"
                               << "trfp_trim(shdsp.折扣) = ''";
         QTest::newRow("names in brackets") << "select Month([shd].[日期2]) from [SP]"

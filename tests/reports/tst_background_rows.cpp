@@ -56,13 +56,18 @@ const QStringList kStatement = {
     QStringLiteral("ORDER BY shdsp.id"),
 };
 
-// Every value with its type: a real must stay a real, an integer an integer, Null Null.
+// Every value with its type: a real must stay a real, an integer an integer, Null Null. An integer's
+// width is the driver's (a server's int4 reads as int, the rows kept hold 64 bits), not what it shows.
 QString dump(const data::Dataset& ds, int row) {
     QStringList cells;
     for (const QString& f : ds.fieldNames()) {
         const QVariant v = ds.value(row, f);
+        const int type = v.typeId();
+        const bool integer = type == QMetaType::Int || type == QMetaType::LongLong ||
+                             type == QMetaType::UInt || type == QMetaType::ULongLong;
         cells << (v.isNull() ? QStringLiteral("<null>")
-                             : QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString());
+                             : (integer ? QStringLiteral("integer") : QString::fromLatin1(v.typeName())) +
+                                   QLatin1Char(':') + v.toString());
     }
     return cells.join(QLatin1Char('|'));
 }
