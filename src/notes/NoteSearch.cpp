@@ -570,7 +570,10 @@ void NoteTextIndex::readChunkFromServer(const QSqlDatabase& db, int rows) {
     if (!lastNumber_.isNull())
         st.line(QStringLiteral("where 送货单号 < :last"))
             .bind(QStringLiteral("last"), QString::fromUtf8(lastNumber_));
-    st.line(QStringLiteral("order by 送货单号 desc limit :rows")).bind(QStringLiteral("rows"), rows);
+    // The number is never empty: saying where empty values go as the server's index has them keeps
+    // the read on that index instead of sorting every note.
+    st.line(QStringLiteral("order by 送货单号 desc nulls first limit :rows"))
+        .bind(QStringLiteral("rows"), rows);
     Notes chunk;
     int count = 0;
     data::scanColumns(
@@ -615,7 +618,7 @@ bool NoteTextIndex::readChanges(const QSqlDatabase& db, int rows) {
                 QStringLiteral("select c.seq, c.id, s.id is not null as present, s.总金额, s.送货单号, "
                                "s.文本 from shd_search_changes c"),
                 QStringLiteral("left join shd_search s on s.id = c.id where c.seq > :seen order by "
-                               "c.seq limit :rows")}
+                               "c.seq nulls last limit :rows")}  // on the index of seq, never empty
                 .bind(QStringLiteral("seen"), seen_)
                 .bind(QStringLiteral("rows"), rows),
             {QStringLiteral("seq"), QStringLiteral("id"), QStringLiteral("present"), QStringLiteral("总金额"),
