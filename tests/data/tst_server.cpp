@@ -487,6 +487,68 @@ class TstServer : public QObject {
         QVERIFY(!QFile::exists(mdb));
     }
 
+    // The server is sent every ORDER BY key with the file's place for empty values (first going up, last
+    // going down); an index serves such an order only when it is declared with that place. With sorting
+    // priced out of reach (enable_sort off) a plan still sorts when no index gives the order, so a plan
+    // without a sort shows that one does, whatever the planner would pick for these few rows.
+    void ordersOfTheListsAreReadFromTheirIndexes() {
+        const auto server = testServer();
+        if (!server) QSKIP("no test server (TRFP_TEST_PGHOST)");
+        ServerDatabase target(*server);
+        createServerDatabase(target.settings, "made").close();
+        QTemporaryDir dir;
+        writeServerSettings(serverFilePath(dir.path()), target.settings);
+        DataHub hub;
+        QCOMPARE(hub.openDatabaseFile(dir.filePath("trfp.mdb")), QString());
+        QSqlQuery q(hub.cnn);
+        // 3,000 notes issued day by day over two years (stored in the order of their dates, as notes are),
+        // every tenth without a date or a customer, three lines each.
+        QVERIFY2(q.exec("insert into shd (送货单号, 日期, 客户名称) select 'N' || lpad(i::text, 5, '0'), "
+                        "case when i % 10 = 0 then null else to_char(date '2008-01-01' + i / 4, "
+                        "'YYYY-MM-DD') end, case when i % 10 = 0 then null else '客户' || i % 40 end "
+                        "from generate_series(1, 3000) i"),
+                 qPrintable(q.lastError().text()));
+        QVERIFY2(
+            q.exec("insert into shdsp (送货单号, 商品编号, 数量, 金额) select s.送货单号, 'G' || g, g, g "
+                   "from shd s, generate_series(1, 3) g"),
+            qPrintable(q.lastError().text()));
+        QVERIFY(q.exec("analyze"));
+
+        const auto sent = [&](const Dataset* d) {
+            return serverStatementText(d->statementLines().join('\n'), today(), now())
+                .replace(":送货单号", "'N00017'");
+        };
+        const QList<std::pair<const char*, QString>> statements{
+            {"note list", sent(hub.shdTqry)},
+            {"note list, keys only", sent(hub.shdTqry).replace("select * from", "select id from")},
+            {"a note's lines", sent(hub.shdDqry)},
+            {"customers of the notes", sent(hub.skhqry)},
+            {"a customer's notes",
+             serverStatementText("select * from shd where 客户名称='客户7' order by 日期 desc,送货单号 desc",
+                                 today(), now())},
+            {"notes found, by number",
+             serverStatementText(
+                 "select id, 总金额 from shd where 日期 >= '2009-01-01' ORDER BY 送货单号 desc", today(),
+                 now())},
+        };
+        QVERIFY(q.exec("set enable_sort = off"));
+        for (const auto& [name, text] : statements) {
+            QVERIFY2(q.exec("explain " + text), qPrintable(q.lastError().text()));
+            QStringList plan;
+            while (q.next()) plan << q.value(0).toString();
+            const QString shown = QString::fromUtf8(name) + ":\n" + text + "\n" + plan.join('\n');
+            QVERIFY2(text.contains("NULLS"), qPrintable(shown));
+            QVERIFY2(!plan.join('\n').contains("Sort"), qPrintable(shown));
+        }
+        QVERIFY(q.exec("reset enable_sort"));
+        // And as the planner would pick it: the whole note list is read along its index.
+        QVERIFY(q.exec("explain " + sent(hub.shdTqry)));
+        QStringList plan;
+        while (q.next()) plan << q.value(0).toString();
+        QVERIFY2(plan.value(0).contains("Index Scan") && plan.value(0).contains("shd_list_order"),
+                 qPrintable(plan.join('\n')));
+    }
+
   private:
     std::unique_ptr<ServerDatabase> functions_;  // one database for every row of the functions' table
     QTemporaryDir functionsDir_;
