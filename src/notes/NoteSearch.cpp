@@ -399,6 +399,19 @@ void checkSize(qsizetype bytes) {
     if (bytes >= std::numeric_limits<qint32>::max())
         throw data::DbError(QStringLiteral("送货单的查找文本太多"));
 }
+
+// Appends the texts [from, to) of (fromBytes, fromEnds) to (bytes, ends) in one copy; `gap` bytes (a
+// zero byte, or none) follow each text after its end.
+void appendTexts(QByteArray& bytes, QVector<qint32>& ends, const QByteArray& fromBytes,
+                 const QVector<qint32>& fromEnds, int from, int to, int gap) {
+    if (from >= to) return;
+    const qint32 start = from ? fromEnds[from - 1] + gap : 0;
+    const qint32 end = fromEnds[to - 1] + gap;
+    checkSize(bytes.size() + (end - start));
+    const qint32 shift = qint32(bytes.size()) - start;
+    bytes.append(fromBytes.constData() + start, end - start);
+    for (int i = from; i < to; ++i) ends.append(fromEnds[i] + shift);
+}
 }  // namespace
 
 QByteArrayView NoteTextIndex::Notes::number(int i) const {
@@ -418,13 +431,7 @@ void NoteTextIndex::Column::append(QByteArrayView text) {
 }
 
 void NoteTextIndex::Column::appendRange(const Column& other, int from, int to) {
-    if (from >= to) return;
-    const qint32 start = from ? other.ends[from - 1] + 1 : 0;
-    const qint32 end = other.ends[to - 1] + 1;
-    checkSize(bytes.size() + (end - start));
-    const qint32 shift = qint32(bytes.size()) - start;
-    bytes.append(other.bytes.constData() + start, end - start);
-    for (int i = from; i < to; ++i) ends.append(other.ends[i] + shift);
+    appendTexts(bytes, ends, other.bytes, other.ends, from, to, 1);
 }
 
 void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text) {
@@ -470,18 +477,8 @@ void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number
 // Appends the notes [from, to) of `other`, in one copy of their texts.
 void NoteTextIndex::Notes::appendRange(const Notes& other, int from, int to) {
     if (from >= to) return;
-    const qint32 textFrom = from ? other.ends[from - 1] + 1 : 0;
-    const qint32 textTo = other.ends[to - 1] + 1;
-    checkSize(texts.size() + (textTo - textFrom));
-    const qint32 shift = qint32(texts.size()) - textFrom;
-    texts.append(other.texts.constData() + textFrom, textTo - textFrom);
-    for (int i = from; i < to; ++i) ends.append(other.ends[i] + shift);
-    const qint32 numberFrom = from ? other.numberEnds[from - 1] : 0;
-    const qint32 numberTo = other.numberEnds[to - 1];
-    checkSize(numbers.size() + (numberTo - numberFrom));
-    const qint32 numberShift = qint32(numbers.size()) - numberFrom;
-    numbers.append(other.numbers.constData() + numberFrom, numberTo - numberFrom);
-    for (int i = from; i < to; ++i) numberEnds.append(other.numberEnds[i] + numberShift);
+    appendTexts(texts, ends, other.texts, other.ends, from, to, 1);
+    appendTexts(numbers, numberEnds, other.numbers, other.numberEnds, from, to, 0);
     appendAll(regular, other.regular.constData() + from, to - from);
     appendAll(ids, other.ids.constData() + from, to - from);
     appendAll(totals, other.totals.constData() + from, to - from);
