@@ -23,6 +23,26 @@ bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
+// Where the text in quotes that opens at i closes: the index of its closing quote (a doubled quote
+// stays inside), or the text's size when it is not closed.
+qsizetype closingQuote(const QString& text, qsizetype i) {
+    const QChar q = text[i];
+    qsizetype j = text.indexOf(q, i + 1);
+    while (j >= 0 && j + 1 < text.size() && text[j + 1] == q) j = text.indexOf(q, j + 2);
+    return j < 0 ? text.size() : j;
+}
+
+// Whether a "--" comment opens at i.
+bool commentAt(const QString& text, qsizetype i) {
+    return text[i] == QLatin1Char('-') && i + 1 < text.size() && text[i + 1] == QLatin1Char('-');
+}
+
+// Where the "--" comment that opens at i ends: at its line break, which is not part of it.
+qsizetype commentEnd(const QString& text, qsizetype i) {
+    const qsizetype j = text.indexOf(QLatin1Char('\n'), i);
+    return j < 0 ? text.size() : j;
+}
+
 // SQLite's GLOB pattern as an anchored POSIX regular expression (the server's ~).
 QString globToRegex(const QString& glob) {
     QString out = QStringLiteral("^");
@@ -87,13 +107,11 @@ QString withGroupOrder(const QString& text) {
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const qsizetype j = text.indexOf(c, i + 1);
-            i = j < 0 ? n : j;
+            i = closingQuote(text, i);
             continue;
         }
-        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
-            const qsizetype j = text.indexOf(QLatin1Char('\n'), i);
-            i = j < 0 ? n : j;
+        if (commentAt(text, i)) {
+            i = commentEnd(text, i);
             continue;
         }
         if (c == QLatin1Char('(')) ++depth;
@@ -157,17 +175,14 @@ QString withFileNullOrder(const QString& text) {
     for (qsizetype i = 0; i < n;) {
         const QChar c = text[i];
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = text.indexOf(c, i + 1);
-            while (j >= 0 && j + 1 < n && text[j + 1] == c) j = text.indexOf(c, j + 2);
-            const qsizetype end = j < 0 ? n : j + 1;
+            const qsizetype end = qMin(closingQuote(text, i) + 1, n);
             token(text.mid(i, end - i), QString());
             previousWord.clear();
             i = end;
             continue;
         }
-        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
-            const qsizetype j = text.indexOf(QLatin1Char('\n'), i);
-            const qsizetype end = j < 0 ? n : j;
+        if (commentAt(text, i)) {
+            const qsizetype end = commentEnd(text, i);
             out += text.mid(i, end - i);
             i = end;
             continue;
@@ -246,17 +261,7 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
     for (qsizetype i = 0; i < n;) {
         const QChar c = text[i];
         if (c == QLatin1Char('\'')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (text[j] == QLatin1Char('\'')) {
-                    if (j + 1 < n && text[j + 1] == QLatin1Char('\'')) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
+            const qsizetype j = closingQuote(text, i);
             const QString inner = text.mid(i + 1, j - i - 1);
             if (globPattern) {
                 QString pattern =
@@ -295,9 +300,8 @@ QString serverStatementText(const QString& sqliteText, const QDate& today, const
             lastWord.clear();
             continue;
         }
-        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
-            const qsizetype j = text.indexOf(QLatin1Char('\n'), i);
-            const qsizetype end = j < 0 ? n : j;
+        if (commentAt(text, i)) {
+            const qsizetype end = commentEnd(text, i);
             out += text.mid(i, end - i);
             i = end;
             continue;
