@@ -27,17 +27,13 @@ const QSet<QString> kKeptByDatabase{QStringLiteral("shd_search"), QStringLiteral
 // Rows per insert statement: a few thousand values, well under either database's limit of parameters.
 constexpr int kRowsPerInsert = 200;
 
-bool onServer(const QSqlDatabase& db) {
-    return db.driverName() == QLatin1String("QPSQL");
-}
-
 QString quoted(const QString& name) {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
            QLatin1Char('"');
 }
 
 QString where(const QSqlDatabase& db) {
-    return onServer(db) ? QStringLiteral("服务器数据库“%1”").arg(db.databaseName())
+    return data::isServer(db) ? QStringLiteral("服务器数据库“%1”").arg(db.databaseName())
                         : QStringLiteral("文件“%1”").arg(QFileInfo(db.databaseName()).fileName());
 }
 
@@ -88,7 +84,7 @@ bool numericServerType(const QString& type) {
 // own tables, the full-text index and its shadow tables, the note search's texts).
 QList<Table> tablesOf(const QSqlDatabase& db) {
     QList<Table> tables;
-    if (onServer(db)) {
+    if (data::isServer(db)) {
         QSqlQuery q = run(
             db, QStringLiteral("select table_name, column_name, data_type from information_schema.columns\n"
                                "where table_schema = current_schema()\n"
@@ -180,9 +176,10 @@ void copyTable(Held& held, const QSqlDatabase& from, const Table& source, const 
     const QString row =
         QLatin1Char('(') + QStringList(width, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     // Ids are copied as they are, also into columns the server would number itself.
-    const QString head = QStringLiteral("insert into %1 (%2)%3 values ")
-                             .arg(quoted(target.name), targetNames.join(QLatin1Char(',')),
-                                  onServer(to) ? QStringLiteral(" overriding system value") : QString());
+    const QString head =
+        QStringLiteral("insert into %1 (%2)%3 values ")
+            .arg(quoted(target.name), targetNames.join(QLatin1Char(',')),
+                 data::isServer(to) ? QStringLiteral(" overriding system value") : QString());
     auto prepared = [&](int rows) -> QSqlQuery& {
         QSqlQuery& q = held.emplace_back(to);
         if (!q.prepare(head + QStringList(rows, row).join(QLatin1Char(','))))
@@ -286,7 +283,7 @@ QList<TableCheck> copyWithin(const QSqlDatabase& from, const QSqlDatabase& to, c
     begin(target);
     try {
         for (const auto& [source, table] : pairs) copyTable(held, from, *source, to, *table, progress);
-        if (onServer(to)) setSequences(to, targets);
+        if (data::isServer(to)) setSequences(to, targets);
 
         QList<TableCheck> checks;
         for (const auto& [source, table] : pairs) {
@@ -334,7 +331,7 @@ QList<TableCheck> copyDatabase(const QSqlDatabase& from, const QSqlDatabase& to,
         throw CopyError(
             QStringLiteral("%1无法开始读取，复制没有进行。\n%2").arg(where(from), source.lastError().text()));
     try {
-        if (onServer(from)) {
+        if (data::isServer(from)) {
             QSqlQuery snapshot(from);  // not a statement the server prepares
             if (!snapshot.exec(QStringLiteral("set transaction isolation level repeatable read, read only")))
                 throw CopyError(QStringLiteral("%1无法开始读取，复制没有进行。\n%2")
