@@ -54,6 +54,11 @@ struct Target {
                    ? data::openDatabase(file, connection)
                    : data::openServerDatabase(*data::readServerSettings(serverFile), connection);
     }
+    QSqlDatabase create(const QString& connection) const {
+        return serverFile.isEmpty()
+                   ? data::createDatabase(file, connection)
+                   : data::createServerDatabase(*data::readServerSettings(serverFile), connection);
+    }
     QStringList arguments() const {
         return serverFile.isEmpty() ? QStringList{QStringLiteral("--file"), file}
                                     : QStringList{QStringLiteral("--server"), serverFile};
@@ -61,10 +66,7 @@ struct Target {
 };
 
 void prepare(const Target& target, int copies) {
-    QSqlDatabase db = target.serverFile.isEmpty()
-                          ? data::createDatabase(target.file, QStringLiteral("prepare"))
-                          : data::createServerDatabase(*data::readServerSettings(target.serverFile),
-                                                       QStringLiteral("prepare"));
+    QSqlDatabase db = target.create(QStringLiteral("prepare"));
     data::inWriteTransaction(db, [&] {
         for (const QString& code : kGoods)
             data::exec(db, data::Statement{QStringLiteral("insert into sp (商品编号, 名称, 售价, 库存)"),
