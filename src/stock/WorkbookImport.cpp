@@ -99,6 +99,11 @@ struct Row {
     QString error;           // why a value cannot be written, when one cannot
 };
 
+// Where a cell is, as the messages name it: 工作表“…”第n行“heading”.
+QString cellPlace(const workbook::Sheet& sheet, int row, const QString& heading) {
+    return QStringLiteral("工作表“%1”第%2行“%3”").arg(sheet.name, QString::number(row), heading);
+}
+
 Row readRow(const workbook::Sheet& sheet, int r, const QList<Copied>& copied, int keyColumn) {
     const workbook::SheetRow& cells = sheet.rows[r];
     Row row;
@@ -117,10 +122,7 @@ Row readRow(const workbook::Sheet& sheet, int r, const QList<Copied>& copied, in
             double d = t.isEmpty() ? 0 : t.toDouble(&ok);
             if (percentSign && !c.column.percent) d /= 100;
             if ((!ok || !std::isfinite(d)) && row.error.isEmpty())
-                row.error = QStringLiteral("工作表“%1”第%2行“%3”不是数字：%4")
-                                .arg(sheet.name)
-                                .arg(r + 2)
-                                .arg(c.column.name, cell);
+                row.error = cellPlace(sheet, r + 2, c.column.name) + QStringLiteral("不是数字：") + cell;
             if (!t.isEmpty() && ok) value = d;
         } else if (!cell.isEmpty()) {
             value = cell;
@@ -147,10 +149,7 @@ bool keyExists(const QSqlDatabase& db, const ImportSpec& spec, const QString& ke
 }
 
 QString issueText(const workbook::Sheet& sheet, const workbook::CellIssue& issue) {
-    const QString where = QStringLiteral("工作表“%1”第%2行“%3”")
-                              .arg(sheet.name)
-                              .arg(issue.row)
-                              .arg(sheet.headings.value(issue.col - 1).trimmed());
+    const QString where = cellPlace(sheet, issue.row, sheet.headings.value(issue.col - 1).trimmed());
     switch (issue.kind) {
         case workbook::CellIssue::FormulaWithoutResult:
             return where + QStringLiteral(
