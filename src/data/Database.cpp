@@ -357,9 +357,14 @@ QStringList serverTables(const QSqlDatabase& db) {
     return out;
 }
 
-int serverSchemaVersion(const QSqlDatabase& db) {
-    if (!serverTables(db).contains(kServerVersionTable)) return 0;
+// The schema version of a database whose tables are `tables`.
+int serverSchemaVersion(const QSqlDatabase& db, const QStringList& tables) {
+    if (!tables.contains(kServerVersionTable)) return 0;
     return scalar(db, Statement{QStringLiteral("select max(version) from trfp_version")}).toInt();
+}
+
+int serverSchemaVersion(const QSqlDatabase& db) {
+    return serverSchemaVersion(db, serverTables(db));
 }
 
 // Runs a script of the server's own dialect as it stands (functions with bodies hold ";" of their own).
@@ -379,8 +384,9 @@ void migrateServer(const QSqlDatabase& db, const ServerSettings& s) {
                     .arg(have)
                     .arg(latest));
     };
-    refuseNewer(serverSchemaVersion(db));
-    if (serverSchemaVersion(db) == latest) return;
+    const int before = serverSchemaVersion(db);
+    refuseNewer(before);
+    if (before == latest) return;
     inWriteTransaction(db, [&] {
         // Read again under the write lock: another workstation may have brought it up to date meanwhile.
         const int have = serverSchemaVersion(db);
@@ -398,7 +404,7 @@ void migrateServer(const QSqlDatabase& db, const ServerSettings& s) {
 
 void requireOurServerSchema(const QSqlDatabase& db, const ServerSettings& s) {
     const QStringList have = serverTables(db);
-    const int version = serverSchemaVersion(db);
+    const int version = serverSchemaVersion(db, have);
     QStringList missing;
     for (const QString& t : baselineTables())
         if (!have.contains(t.toLower())) missing << t;
