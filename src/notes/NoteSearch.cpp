@@ -771,10 +771,17 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
     if (bounded && rangeIsOfDates(f)) return false;
     const QByteArray from = f.from.toUtf8(), to = f.to.toUtf8();
 
+    // A block's bytes of the column (or its whole texts), and where each note's ends.
+    const auto bytesOf = [](const Notes& block, int column) -> const QByteArray& {
+        return column < 0 ? block.texts : block.columns[column].bytes;
+    };
+    const auto endsOf = [](const Notes& block, int column) -> const QVector<qint32>& {
+        return column < 0 ? block.ends : block.columns[column].ends;
+    };
     // What the note holds in the column (or its whole text).
-    const auto in = [](const Notes& block, int i, int column) {
-        const QByteArray& bytes = column < 0 ? block.texts : block.columns[column].bytes;
-        const QVector<qint32>& ends = column < 0 ? block.ends : block.columns[column].ends;
+    const auto in = [&](const Notes& block, int i, int column) {
+        const QByteArray& bytes = bytesOf(block, column);
+        const QVector<qint32>& ends = endsOf(block, column);
         const qint32 start = i ? ends[i - 1] + 1 : 0;
         return QByteArrayView(bytes.constData() + start, ends[i] - start);
     };
@@ -825,8 +832,8 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
         for (int pass = 0; pass < 2; ++pass)
             for (const Needle& n : needles) {
                 if ((n.column < 0) != (pass == 1)) continue;
-                const QByteArray& bytes = n.column < 0 ? sample.texts : sample.columns[n.column].bytes;
-                const QVector<qint32>& ends = n.column < 0 ? sample.ends : sample.columns[n.column].ends;
+                const QByteArray& bytes = bytesOf(sample, n.column);
+                const QVector<qint32>& ends = endsOf(sample, n.column);
                 const qsizetype searched = bytes.size() / 600;
                 if (searched >= least) continue;
                 const qsizetype cost = searched + hitsIn(bytes, ends, n.bytes, least - searched);
@@ -868,8 +875,8 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
             }
             continue;
         }
-        const QByteArray& bytes = first->column < 0 ? block.texts : block.columns[first->column].bytes;
-        const QVector<qint32>& ends = first->column < 0 ? block.ends : block.columns[first->column].ends;
+        const QByteArray& bytes = bytesOf(block, first->column);
+        const QVector<qint32>& ends = endsOf(block, first->column);
         const char* base = bytes.constData();
         const qsizetype end = ends[to - 1];
         auto note = ends.cbegin() + from;
