@@ -207,6 +207,11 @@ void paintPage(QPainter& p, const PreparedPage& original, double k, QPointF orig
     p.restore();
 }
 
+// The 0-based indexes of the first and the last page of from..to (1-based, 0 = from the first / to the last).
+static std::pair<int, int> pageSpan(const PreparedReport& report, int from, int to) {
+    return {from > 0 ? from - 1 : 0, to > 0 ? std::min(to, report.pageCount()) - 1 : report.pageCount() - 1};
+}
+
 bool paintReport(const PreparedReport& report, QPagedPaintDevice& device, int resolution, int fromPage,
                  int toPage, QString* error, bool keepDeviceLayout, const QString& highlight,
                  const PrinterAdjustment& adjustment, const BackgroundPicture* background) {
@@ -214,8 +219,7 @@ bool paintReport(const PreparedReport& report, QPagedPaintDevice& device, int re
         if (error) *error = QStringLiteral("报表没有可打印的页。");
         return false;
     }
-    const int first = fromPage > 0 ? fromPage - 1 : 0;
-    const int last = toPage > 0 ? std::min(toPage, report.pageCount()) - 1 : report.pageCount() - 1;
+    const auto [first, last] = pageSpan(report, fromPage, toPage);
     if (!keepDeviceLayout) device.setPageLayout(pageLayoutFor(report.pages[first]));
     QPainter p;
     if (!p.begin(&device)) {
@@ -255,8 +259,7 @@ bool paintReport(const PreparedReport& report, QPagedPaintDevice& device, int re
 // Every text of the pages (all of them when to is 0) with the font it is drawn with.
 static QList<DrawnText> drawnTexts(const PreparedReport& report, int from = 0, int to = 0) {
     QList<DrawnText> out;
-    const int first = from > 0 ? from - 1 : 0;
-    const int last = to > 0 ? std::min(to, report.pageCount()) - 1 : report.pageCount() - 1;
+    const auto [first, last] = pageSpan(report, from, to);
     for (int i = first; i <= last; ++i)
         for (const PreparedItem& it : report.pages[i].items)
             if (it.kind == PreparedItem::Kind::Text && !it.runs.isEmpty()) {
