@@ -87,21 +87,29 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(h.data());
 }
 
+QString workerConnectionName() {
+    return QStringLiteral("rows-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Opens `name` as a copy of the connection `source` names, ready for the program's statements.
+void openClone(const QString& source, const QString& name) {
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        throw databaseError(db, e.nativeErrorCode().toInt(),
+                            e.databaseText().isEmpty() ? e.text() : e.databaseText());
+    }
+    if (sqliteHandle(db)) {
+        installBusyHandler(db);
+        registerSqlFunctions(db);
+    }
+}
+
 // A connection of the worker's own to the database `source` names (the interface thread's).
 class WorkerConnection {
   public:
-    explicit WorkerConnection(const QString& source)
-        : name_(QStringLiteral("rows-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name_);
-        if (!db.open()) {
-            const QSqlError e = db.lastError();
-            throw databaseError(db, e.nativeErrorCode().toInt(),
-                                e.databaseText().isEmpty() ? e.text() : e.databaseText());
-        }
-        if (sqliteHandle(db)) {
-            installBusyHandler(db);
-            registerSqlFunctions(db);
-        }
+    explicit WorkerConnection(const QString& source) : name_(workerConnectionName()) {
+        openClone(source, name_);
     }
     ~WorkerConnection() {
         {
@@ -126,20 +134,13 @@ class RowsWorker : public QObject {
     QSqlDatabase connection(const QString& source, const QString& key) {
         if (key != key_) drop();
         if (name_.isEmpty()) {
-            name_ = QStringLiteral("rows-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            name_ = workerConnectionName();
             key_ = key;
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name_);
-            if (!db.open()) {
-                const QSqlError e = db.lastError();
-                const DbError error = databaseError(db, e.nativeErrorCode().toInt(),
-                                                    e.databaseText().isEmpty() ? e.text() : e.databaseText());
-                db = QSqlDatabase();
+            try {
+                openClone(source, name_);
+            } catch (const DbError&) {
                 drop();
-                throw error;
-            }
-            if (sqliteHandle(db)) {
-                installBusyHandler(db);
-                registerSqlFunctions(db);
+                throw;
             }
         }
         return QSqlDatabase::database(name_, false);
