@@ -173,37 +173,6 @@ struct Interrupt {
     }
 };
 
-sqlite3_stmt* prepareBound(const QSqlDatabase& db, sqlite3* h, const QString& text,
-                           const QVariantMap& params) {
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = text.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &stmt, nullptr);
-        rc != SQLITE_OK)
-        throw databaseError(db, rc, QString::fromUtf8(sqlite3_errmsg(h)));
-    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
-        const char* name = sqlite3_bind_parameter_name(stmt, i);
-        if (!name) continue;
-        const QString key = QString::fromUtf8(name + 1);
-        const QVariant v = params.value(key, params.value(QLatin1Char(':') + key));
-        int rc = SQLITE_OK;
-        if (v.isNull())
-            rc = sqlite3_bind_null(stmt, i);
-        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-            rc = sqlite3_bind_double(stmt, i, v.toDouble());
-        else if (isNumberValue(v) || v.typeId() == QMetaType::Bool)
-            rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
-        else {
-            const QByteArray value = v.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, i, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-        }
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
-            throw databaseError(db, rc, QString::fromUtf8(sqlite3_errmsg(h)));
-        }
-    }
-    return stmt;
-}
-
 struct Finalize {
     sqlite3_stmt* s;
     ~Finalize() { sqlite3_finalize(s); }

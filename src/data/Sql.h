@@ -9,6 +9,9 @@
 #include <functional>
 #include <initializer_list>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace data {
 
 // A statement is a list of lines joined with line breaks, with named parameters (":kmc") that are
@@ -54,6 +57,9 @@ void commit(const QSqlDatabase& db);
 // own words (databaseText) as the last line. code is SQLite's result code; 0 when unknown, then the
 // text tells.
 QString describeDatabaseError(int code, const QString& databaseText, const QString& file);
+// Prepares `text` on db's SQLite connection h and binds its :names from params (a name may be given with
+// or without its colon); the caller finalizes the statement. A refusal is thrown as the file's DbError.
+sqlite3_stmt* prepareBound(const QSqlDatabase& db, sqlite3* h, const QString& text, const QVariantMap& params);
 // The DbError for a refusal that SQLite reported on db (code and text as Qt or sqlite3_errmsg gave them).
 DbError databaseError(const QSqlDatabase& db, int code, const QString& databaseText);
 // The file db is (or was to be) opened on, with native separators; empty when it has none.
