@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/ServerSettings.h"
+#include "data/Sql.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,14 +28,9 @@ const QSet<QString> kKeptByDatabase{QStringLiteral("shd_search"), QStringLiteral
 // Rows per insert statement: a few thousand values, well under either database's limit of parameters.
 constexpr int kRowsPerInsert = 200;
 
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
 QString where(const QSqlDatabase& db) {
     return data::isServer(db) ? QStringLiteral("服务器数据库“%1”").arg(db.databaseName())
-                        : QStringLiteral("文件“%1”").arg(QFileInfo(db.databaseName()).fileName());
+                              : QStringLiteral("文件“%1”").arg(QFileInfo(db.databaseName()).fileName());
 }
 
 QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
@@ -134,7 +130,7 @@ const Table* findTable(const QList<Table>& tables, const QString& name) {
 }
 
 qint64 rowCount(const QSqlDatabase& db, const QString& table) {
-    QSqlQuery q = run(db, QStringLiteral("select count(*) from %1").arg(quoted(table)));
+    QSqlQuery q = run(db, QStringLiteral("select count(*) from %1").arg(data::quotedName(table)));
     q.next();
     return q.value(0).toLongLong();
 }
@@ -142,9 +138,10 @@ qint64 rowCount(const QSqlDatabase& db, const QString& table) {
 // Rows and the sum of each of `numeric` (names as db spells them) in one pass.
 TableCheck measure(const QSqlDatabase& db, const QString& table, const QStringList& numeric) {
     QStringList exprs{QStringLiteral("count(*)")};
-    for (const QString& c : numeric) exprs << QStringLiteral("sum(%1)").arg(quoted(c));
-    QSqlQuery q =
-        run(db, QStringLiteral("select %1 from %2").arg(exprs.join(QStringLiteral(", ")), quoted(table)));
+    for (const QString& c : numeric) exprs << QStringLiteral("sum(%1)").arg(data::quotedName(c));
+    QSqlQuery q = run(
+        db,
+        QStringLiteral("select %1 from %2").arg(exprs.join(QStringLiteral(", ")), data::quotedName(table)));
     q.next();
     TableCheck check{table, q.value(0).toLongLong(), {}};
     for (int i = 0; i < numeric.size(); ++i)
@@ -169,8 +166,8 @@ void copyTable(Held& held, const QSqlDatabase& from, const Table& source, const 
         if (t < 0)
             throw CopyError(QStringLiteral("%1的表 %2 没有列 %3，复制没有进行（两边的数据库结构不同）。")
                                 .arg(where(to), target.name, c.name));
-        sourceNames << quoted(c.name);
-        targetNames << quoted(target.columns[t].name);
+        sourceNames << data::quotedName(c.name);
+        targetNames << data::quotedName(target.columns[t].name);
     }
     const int width = int(sourceNames.size());
     const QString row =
@@ -178,7 +175,7 @@ void copyTable(Held& held, const QSqlDatabase& from, const Table& source, const 
     // Ids are copied as they are, also into columns the server would number itself.
     const QString head =
         QStringLiteral("insert into %1 (%2)%3 values ")
-            .arg(quoted(target.name), targetNames.join(QLatin1Char(',')),
+            .arg(data::quotedName(target.name), targetNames.join(QLatin1Char(',')),
                  data::isServer(to) ? QStringLiteral(" overriding system value") : QString());
     auto prepared = [&](int rows) -> QSqlQuery& {
         QSqlQuery& q = held.emplace_back(to);
@@ -189,9 +186,8 @@ void copyTable(Held& held, const QSqlDatabase& from, const Table& source, const 
     };
     QSqlQuery& full = prepared(kRowsPerInsert);
 
-    QSqlQuery read =
-        run(from,
-            QStringLiteral("select %1 from %2").arg(sourceNames.join(QLatin1Char(',')), quoted(source.name)));
+    QSqlQuery read = run(from, QStringLiteral("select %1 from %2")
+                                   .arg(sourceNames.join(QLatin1Char(',')), data::quotedName(source.name)));
     QVariantList pending;
     qint64 copied = 0;
     auto flush = [&](QSqlQuery& q) {
@@ -229,8 +225,8 @@ void setSequences(const QSqlDatabase& db, const QList<Table>& tables) {
             if (!sequences.contains(sequence)) continue;
             run(db,
                 QStringLiteral("select setval(?, coalesce(max(%1), 0) + 1, false) from %2")
-                    .arg(quoted(column.name), quoted(table.name)),
-                {quoted(sequence)});
+                    .arg(data::quotedName(column.name), data::quotedName(table.name)),
+                {data::quotedName(sequence)});
         }
 }
 

@@ -284,11 +284,6 @@ QStringList withoutOrderBy(QStringList lines) {
     return lines;
 }
 
-QString quoted(const QString& identifier) {
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
 // MoneySum(x): the sum of x in ten-thousandths, each value rounded first, as the grids' footers add.
 void moneySumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* sum = static_cast<qint64*>(sqlite3_aggregate_context(ctx, sizeof(qint64)));
@@ -413,7 +408,7 @@ void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QS
             if (present.isEmpty()) return tell([this, totals] { emit totalsKnown(totals); });
             QStringList sums;
             for (const QString& f : std::as_const(present))
-                sums << QStringLiteral("MoneySum(%1)").arg(quoted(f));
+                sums << QStringLiteral("MoneySum(%1)").arg(quotedName(f));
             const QString text = QStringLiteral("SELECT %1 FROM (\n%2\n)")
                                      .arg(sums.join(QStringLiteral(", ")), inner.join(QLatin1Char('\n')));
             sqlite3_stmt* stmt = prepareBound(wdb, h, text, st.params);

@@ -14,13 +14,6 @@
 
 namespace data {
 
-namespace {
-QString quoted(const QString& identifier) {
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-}  // namespace
-
 Dataset::Dataset(const QString& name, QObject* parent) : QAbstractTableModel(parent), name_(name) {
     setObjectName(name);
     // The derived read-only state follows everything the rule may look at.
@@ -100,7 +93,9 @@ void Dataset::setParam(const QString& name, const QVariant& value) {
     statement_.params.insert(name.startsWith(QLatin1Char(':')) ? name.mid(1) : name, value);
 }
 
-QVariant Dataset::param(const QString& name) const { return statement_.params.value(name); }
+QVariant Dataset::param(const QString& name) const {
+    return statement_.params.value(name);
+}
 
 void Dataset::setUpdateTable(const QString& table, const QString& keyField) {
     table_ = table;
@@ -134,7 +129,8 @@ void Dataset::load() {
         Statement st = statement_;
         static const QRegularExpression everyColumn(QStringLiteral("^\\s*select\\s+\\*\\s+from\\b"),
                                                     QRegularExpression::CaseInsensitiveOption);
-        if (!st.lines.isEmpty()) st.lines[0].replace(everyColumn, QStringLiteral("select %1 from").arg(quoted(keyField_)));
+        if (!st.lines.isEmpty())
+            st.lines[0].replace(everyColumn, QStringLiteral("select %1 from").arg(quotedName(keyField_)));
         QVector<QVariant> keys;
         scanColumns(db_, st, {keyField_}, [&](const QVariant* v) {
             keys.append(v[0]);
@@ -227,7 +223,7 @@ void Dataset::startBackground(const Statement& st) {
 }
 
 void Dataset::adoptKeys(const QVector<QVariant>& keys) {
-    QSqlQuery q = exec(db_, Statement{QStringLiteral("select * from %1 where 0").arg(quoted(table_))});
+    QSqlQuery q = exec(db_, Statement{QStringLiteral("select * from %1 where 0").arg(quotedName(table_))});
     QStringList names;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
@@ -272,10 +268,11 @@ void Dataset::fetchRows(int row) const {
         rowOfKey.insert(key.toString(), r);
     }
     try {
-        QSqlQuery q = exec(db_, Statement{QStringLiteral("select * from %1 where %2 in (select value from json_each(:keys))")
-                                              .arg(quoted(table_), quoted(keyField_))}
-                                    .bind(QStringLiteral("keys"), QString::fromUtf8(QJsonDocument(keys).toJson(
-                                                                      QJsonDocument::Compact))));
+        QSqlQuery q = exec(
+            db_, Statement{QStringLiteral("select * from %1 where %2 in (select value from json_each(:keys))")
+                               .arg(quotedName(table_), quotedName(keyField_))}
+                     .bind(QStringLiteral("keys"),
+                           QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact))));
         const int k = fieldIndex(keyField_);
         while (q.next()) {
             const int r = rowOfKey.take(q.value(k).toString());
@@ -303,7 +300,7 @@ void Dataset::fetchAllRows() const {
 void Dataset::openWithKeys(const QStringList& lines, const QVariantMap& params, const QVector<qint64>& keys) {
     setStatement(lines);
     for (auto it = params.cbegin(); it != params.cend(); ++it) setParam(it.key(), it.value());
-    QSqlQuery q = exec(db_, Statement{QStringLiteral("select * from %1 where 0").arg(quoted(table_))});
+    QSqlQuery q = exec(db_, Statement{QStringLiteral("select * from %1 where 0").arg(quotedName(table_))});
     QStringList names;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
@@ -444,7 +441,7 @@ void Dataset::sortRows(const QString& field, Qt::SortOrder order) {
         Statement st = statement_;
         st.lines.prepend(QStringLiteral("SELECT * FROM ("));
         st.lines << QStringLiteral(") ORDER BY %1 %2")
-                        .arg(quoted(fields_[c]),
+                        .arg(quotedName(fields_[c]),
                              order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC"));
         startBackground(st);
         current_ = -1;
@@ -483,8 +480,10 @@ bool Dataset::setCurrentRow(int row) {
     if (!updateRecord()) return false;
     if (isModified()) {
         const bool keep = !isUntouchedInsert() && (onLeaveModifiedRow ? onLeaveModifiedRow() : true);
-        if (keep) post();
-        else cancel();
+        if (keep)
+            post();
+        else
+            cancel();
         if (row >= rows_.size()) row = int(rows_.size()) - 1;
         if (row < 0) return false;
     }
@@ -578,11 +577,11 @@ void Dataset::post() {
             QStringList sets;
             int i = 0;
             for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
-                sets << QStringLiteral("%1=:v%2").arg(quoted(it.key())).arg(i);
+                sets << QStringLiteral("%1=:v%2").arg(quotedName(it.key())).arg(i);
                 st.bind(QStringLiteral("v%1").arg(i), it.value());
             }
-            st.line(QStringLiteral("update %1 set %2").arg(quoted(table_), sets.join(QLatin1Char(','))));
-            st.line(QStringLiteral("where %1=:rowkey").arg(quoted(keyField_)));
+            st.line(QStringLiteral("update %1 set %2").arg(quotedName(table_), sets.join(QLatin1Char(','))));
+            st.line(QStringLiteral("where %1=:rowkey").arg(quotedName(keyField_)));
             st.bind(QStringLiteral("rowkey"), original_.isEmpty() ? rows_[row][k] : original_[k]);
             exec(db_, st);
         }
@@ -592,14 +591,15 @@ void Dataset::post() {
         int i = 0;
         for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
             if (it.key().compare(keyField_, Qt::CaseInsensitive) == 0 && it.value().isNull()) continue;
-            cols << quoted(it.key());
+            cols << quotedName(it.key());
             marks << QStringLiteral(":v%1").arg(i);
             st.bind(QStringLiteral("v%1").arg(i), it.value());
         }
-        if (cols.isEmpty()) st.line(QStringLiteral("insert into %1 default values").arg(quoted(table_)));
+        if (cols.isEmpty())
+            st.line(QStringLiteral("insert into %1 default values").arg(quotedName(table_)));
         else
             st.line(QStringLiteral("insert into %1 (%2) values (%3)")
-                        .arg(quoted(table_), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+                        .arg(quotedName(table_), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
         QSqlQuery q = exec(db_, st);
         if (rows_[row][k].isNull()) {
             rows_[row][k] = insertedKey(db_, q);
@@ -647,8 +647,10 @@ void Dataset::remove() {
     if (table_.isEmpty()) throw DbError(QStringLiteral("数据集 %1 是只读的").arg(name_));
     const int k = fieldIndex(keyField_);
     if (k < 0) throw DbError(QStringLiteral("数据集 %1 没有选出键字段 %2").arg(name_, keyField_));
-    exec(db_, Statement{QStringLiteral("delete from %1 where %2=:rowkey").arg(quoted(table_), quoted(keyField_))}
-                  .bind(QStringLiteral("rowkey"), keyAt(current_)));
+    exec(db_,
+         Statement{
+             QStringLiteral("delete from %1 where %2=:rowkey").arg(quotedName(table_), quotedName(keyField_))}
+             .bind(QStringLiteral("rowkey"), keyAt(current_)));
     const int row = current_;
     beginRemoveRows({}, row, row);
     rows_.removeAt(row);
@@ -659,8 +661,12 @@ void Dataset::remove() {
     emit currentRowChanged(current_);
 }
 
-int Dataset::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
-int Dataset::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(fields_.size()); }
+int Dataset::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+int Dataset::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(fields_.size());
+}
 
 QVariant Dataset::data(const QModelIndex& idx, int role) const {
     if (!idx.isValid() || idx.row() >= count() || idx.column() >= fields_.size()) return {};
@@ -679,7 +685,8 @@ bool Dataset::setData(const QModelIndex& idx, const QVariant& v, int role) {
     QVariant stored = v;
     if (isNumericField(fields_[idx.column()]) && v.typeId() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
-        if (t.isEmpty()) stored = QVariant();
+        if (t.isEmpty())
+            stored = QVariant();
         else {
             bool ok = false;
             const double d = t.toDouble(&ok);
@@ -687,7 +694,8 @@ bool Dataset::setData(const QModelIndex& idx, const QVariant& v, int role) {
             stored = d;
         }
     }
-    if (rows_[idx.row()][idx.column()] == stored && stored.isNull() == rows_[idx.row()][idx.column()].isNull())
+    if (rows_[idx.row()][idx.column()] == stored &&
+        stored.isNull() == rows_[idx.row()][idx.column()].isNull())
         return true;
     setField(fields_[idx.column()], stored);
     return true;

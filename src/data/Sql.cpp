@@ -190,6 +190,11 @@ void scanColumns(const QSqlDatabase& db, const Statement& st, const QStringList&
     runWaiting(db, [&] { scanOnce(db, st, columns, onRow); });
 }
 
+QString quotedName(const QString& identifier) {
+    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
 void execRaw(const QSqlDatabase& db, const QString& sql) {
     requireOpen(db);
     if (isServer(db) && sql.trimmed().compare(QLatin1String("BEGIN IMMEDIATE"), Qt::CaseInsensitive) == 0) {

@@ -44,6 +44,9 @@ QList<QVariantMap> rows(const QSqlDatabase& db, const Statement& st);
 // the order of `columns`; it returns false to stop early. Throws DbError like exec.
 void scanColumns(const QSqlDatabase& db, const Statement& st, const QStringList& columns,
                  const std::function<bool(const QVariant* values)>& onRow);
+// A table or column name as a quoted identifier ("name", a quote in it doubled), for statements built
+// from names.
+QString quotedName(const QString& identifier);
 // Runs a raw text with no parameters (pragmas, BEGIN/COMMIT, schema scripts statement by statement).
 void execRaw(const QSqlDatabase& db, const QString& sql);
 // COMMIT; when another copy's long read keeps it waiting past the limit, the user may have it tried again
@@ -59,7 +62,8 @@ void commit(const QSqlDatabase& db);
 QString describeDatabaseError(int code, const QString& databaseText, const QString& file);
 // Prepares `text` on db's SQLite connection h and binds its :names from params (a name may be given with
 // or without its colon); the caller finalizes the statement. A refusal is thrown as the file's DbError.
-sqlite3_stmt* prepareBound(const QSqlDatabase& db, sqlite3* h, const QString& text, const QVariantMap& params);
+sqlite3_stmt* prepareBound(const QSqlDatabase& db, sqlite3* h, const QString& text,
+                           const QVariantMap& params);
 // The DbError for a refusal that SQLite reported on db (code and text as Qt or sqlite3_errmsg gave them).
 DbError databaseError(const QSqlDatabase& db, int code, const QString& databaseText);
 // The file db is (or was to be) opened on, with native separators; empty when it has none.

@@ -4,6 +4,7 @@
 #include "data/DataHub.h"
 #include "data/Dataset.h"
 #include "data/DbError.h"
+#include "data/Sql.h"
 #include "data/Transaction.h"
 #include "ui/Dialogs.h"
 
@@ -62,11 +63,6 @@ QString importSheetName(const QString& path) {
 }
 
 namespace {
-
-QString quoted(const QString& identifier) {
-    QString q = identifier;
-    return QLatin1Char('"') + q.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
 
 QString errorText(const QSqlQuery& q) {
     const QSqlError e = q.lastError();
@@ -141,8 +137,8 @@ QString foldedKey(const QString& key) {
 }
 
 bool keyExists(const QSqlDatabase& db, const ImportSpec& spec, const QString& key) {
-    QSqlQuery q = prepared(
-        db, QStringLiteral("select 1 from %1 where %2=? limit 1").arg(quoted(spec.table), quoted(spec.key)));
+    QSqlQuery q = prepared(db, QStringLiteral("select 1 from %1 where %2=? limit 1")
+                                   .arg(data::quotedName(spec.table), data::quotedName(spec.key)));
     q.bindValue(0, key);
     run(q);
     return q.next();
@@ -216,20 +212,24 @@ ImportResult importSheet(const QSqlDatabase& db, const workbook::Sheet& sheet, c
                 held.start();
                 // Prepared once a transaction: the key is looked up in the table as the database compares
                 // it (the key columns ignore case), which also finds a key added from an earlier row.
-                QSqlQuery lookup = prepared(db, QStringLiteral("select 1 from %1 where %2=? limit 1")
-                                                    .arg(quoted(spec.table), quoted(spec.key)));
+                QSqlQuery lookup =
+                    prepared(db, QStringLiteral("select 1 from %1 where %2=? limit 1")
+                                     .arg(data::quotedName(spec.table), data::quotedName(spec.key)));
                 QStringList names;
                 QStringList marks;
-                for (const Copied& c : copied) names << quoted(c.column.name), marks << QStringLiteral("?");
+                for (const Copied& c : copied)
+                    names << data::quotedName(c.column.name), marks << QStringLiteral("?");
                 if (!spec.orderColumn.isEmpty())
-                    names << quoted(spec.orderColumn), marks << QStringLiteral("?");
-                QSqlQuery insert = prepared(db, QStringLiteral("insert into %1 (%2) values (%3)")
-                                                    .arg(quoted(spec.table), names.join(QLatin1Char(',')),
-                                                         marks.join(QLatin1Char(','))));
+                    names << data::quotedName(spec.orderColumn), marks << QStringLiteral("?");
+                QSqlQuery insert =
+                    prepared(db, QStringLiteral("insert into %1 (%2) values (%3)")
+                                     .arg(data::quotedName(spec.table), names.join(QLatin1Char(',')),
+                                          marks.join(QLatin1Char(','))));
                 if (!spec.orderColumn.isEmpty()) {
                     // Again each time: another copy may have added records since the last transaction.
-                    QSqlQuery q = prepared(db, QStringLiteral("select coalesce(max(%1), 0) from %2")
-                                                   .arg(quoted(spec.orderColumn), quoted(spec.table)));
+                    QSqlQuery q = prepared(
+                        db, QStringLiteral("select coalesce(max(%1), 0) from %2")
+                                .arg(data::quotedName(spec.orderColumn), data::quotedName(spec.table)));
                     run(q);
                     if (q.next()) order = std::max(order, q.value(0).toDouble());
                 }
