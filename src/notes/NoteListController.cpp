@@ -255,8 +255,12 @@ void NoteListController::totalLater() {
 void NoteListController::recomputeTotal() {
     data::Dataset* notes = hub_.shdTqry;
     if (!notes->isOpen()) return;
-    // A result on its way brings its own total, unless it is to be dropped.
-    if (searcher_->isBusy() && searcher_->latestTicket() > staleUpTo_) return;
+    // A result on its way brings the list it was asked for; its total may be from before this change,
+    // so the total is added up again once it is in.
+    if (searcher_->isBusy() && searcher_->latestTicket() > staleUpTo_) {
+        totalOlderUpTo_ = searcher_->latestTicket();
+        return;
+    }
     // The total of every note (the list as it opens, in any order) is that of a search for nothing.
     static const QRegularExpression everyNote(
         QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+shd\\b\\s*(order\\s+by\\s+[^()']*)?$"),
@@ -298,6 +302,10 @@ void NoteListController::found(const NoteSearchResult& result) {
     }
     if (w_.shdgrid) w_.shdgrid->refreshFooter();
     if (pending_ != Purpose::Total) emit listShown();
+    if (result.ticket <= totalOlderUpTo_) {
+        totalOlderUpTo_ = 0;
+        recomputeTotal();
+    }
 }
 
 // --- status menu and deletion ---------------------------------------------------------------------

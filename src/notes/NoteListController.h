@@ -126,6 +126,7 @@ class NoteListController : public QObject {
     QPointer<QMenu> editztMENU_;  // the status menu
     Purpose pending_ = Purpose::Search;
     quint64 staleUpTo_ = 0;      // searches up to this ticket were asked of a list since re-read by others
+    quint64 totalOlderUpTo_ = 0;  // searches up to this ticket started before a total changed
     QStringList unsortedLines_;  // the statement before title clicks re-ordered it
     std::optional<NoteFilters> listFilters_;  // the search the list shows (none after a customer click)
     QString sortField_;

@@ -169,6 +169,7 @@ class TestNoteList : public QObject {
     void searchAfterAnotherConnectionChangedTheFile();
     void manyChangesAreSearchedByTheStatementUntilCaughtUp();
     void keyedListReadsRowsWhenNeeded();
+    void totalChangedWhileASearchIsUnderWayIsAddedUpAgain();
     void searchedListKeepsItsKeysInStep();
     void statusColours_data();
     void statusColours();
@@ -782,6 +783,7 @@ void TestNoteList::keyedListReadsRowsWhenNeeded() {
     QCOMPARE(list->currentRow(), 5);
     // A saved total changes the footer of every note; it is added up from the search texts.
     QTRY_VERIFY_WITH_TIMEOUT(f.controller->hasSearchTexts(), 10000);
+    f.settle();
     const quint64 inMemory = f.controller->searchesAnsweredInMemory();
     list->setField(QStringLiteral("总金额"), 123456.5);
     list->post();
@@ -790,6 +792,30 @@ void TestNoteList::keyedListReadsRowsWhenNeeded() {
         f.shdgrid->footerText(QStringLiteral("总金额")),
         notes::footerMoney(totalOf(f.db.db(), data::Statement{QStringLiteral("select 总金额 from shd")})));
     QCOMPARE(f.controller->searchesAnsweredInMemory(), inMemory + 1);
+}
+
+void TestNoteList::totalChangedWhileASearchIsUnderWayIsAddedUpAgain() {
+    ListFixture f;
+    QTRY_VERIFY_WITH_TIMEOUT(f.controller->hasSearchTexts(), 10000);
+    f.settle();
+    data::Dataset* list = f.hub->shdTqry;
+    QVERIFY(list->setCurrentRow(3));
+    // A saved remark asks for the total; the answer is found but not yet in the list...
+    const quint64 answered = f.controller->searchesAnsweredInMemory();
+    list->setField(QStringLiteral("备注"), QStringLiteral("先改"));
+    list->post();
+    QCoreApplication::sendPostedEvents(f.controller.get(), QEvent::MetaCall);
+    QVERIFY(f.controller->isSearching());
+    QDeadlineTimer limit(10000);
+    while (f.controller->searchesAnsweredInMemory() == answered && !limit.hasExpired()) QThread::msleep(5);
+    // ... when a saved total changes what it added up.
+    list->setField(QStringLiteral("总金额"), 98765.25);
+    list->post();
+    QCoreApplication::sendPostedEvents(f.controller.get(), QEvent::MetaCall);
+    f.settle();
+    QCOMPARE(
+        f.shdgrid->footerText(QStringLiteral("总金额")),
+        notes::footerMoney(totalOf(f.db.db(), data::Statement{QStringLiteral("select 总金额 from shd")})));
 }
 
 void TestNoteList::searchedListKeepsItsKeysInStep() {
