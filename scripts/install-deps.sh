@@ -8,8 +8,9 @@ packages=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libsqlite3-de
 packages+=(libqrencode-dev zbar-tools)
 # Faces of the same widths as the Latin fonts print templates name (Arial, Times New Roman, Courier New).
 packages+=(fonts-liberation2)
-# A PostgreSQL server instead of trfp.mdb: Qt's QPSQL driver, and the server the tests start a cluster of.
-packages+=(postgresql libqt6sql6-psql)
+# A PostgreSQL server instead of trfp.mdb: Qt's QPSQL driver, libpq's cancel request for a statement a
+# newer one supersedes, and the server the tests start a cluster of.
+packages+=(postgresql libqt6sql6-psql libpq-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,11 +4,13 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/SqlFunctions.h"
+#include "data/StatementCancel.h"
 
 #include <sqlite3.h>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -142,12 +144,16 @@ class RowsWorker : public QObject {
                 drop();
                 throw;
             }
+            cancel.attach(QSqlDatabase::database(name_, false));
         }
         return QSqlDatabase::database(name_, false);
     }
 
+    StatementCancel cancel;  // a later run, or none, stops the statement on the server
+
   private:
     void drop() {
+        cancel.attach(QSqlDatabase());
         if (name_.isEmpty()) return;
         {
             QSqlDatabase db = QSqlDatabase::database(name_, false);
@@ -331,6 +337,11 @@ BackgroundRows::~BackgroundRows() {
 void BackgroundRows::stop() {
     ticket_->fetch_add(1);
     running_ = false;
+    cancelOlderRuns();
+}
+
+void BackgroundRows::cancelOlderRuns() {
+    if (rowsWorker_) rowsWorker_->cancel.cancelOlderThan(ticket_->load());
 }
 
 void BackgroundRows::launch(std::function<void()> job) {
@@ -359,6 +370,7 @@ void BackgroundRows::launchRows(std::function<void(RowsWorker*)> job) {
 void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QStringList& sumFields) {
     const quint64 ticket = ticket_->fetch_add(1) + 1;
     running_ = true;
+    cancelOlderRuns();
     const QString source = db.connectionName();
     const QString key = QStringList{db.driverName(), db.databaseName(),          db.connectOptions(),
                                     db.hostName(),   QString::number(db.port()), db.userName()}
@@ -514,6 +526,9 @@ void BackgroundRows::start(const QSqlDatabase& db, const Statement& st, const QS
                     }
                 }
             } else {
+                worker->cancel.began(ticket);
+                const auto ended = qScopeGuard([worker] { worker->cancel.ended(); });
+                if (!current(ticket)) return;
                 QSqlQuery q = exec(wdb, st);
                 const QSqlRecord rec = q.record();
                 QStringList names;

@@ -83,6 +83,7 @@ class BackgroundRows : public QObject {
     void launch(std::function<void()> job);                 // on a thread of its own
     void launchRows(std::function<void(RowsWorker*)> job);  // on the rows' thread
     bool current(quint64 ticket) const { return ticket == ticket_->load(); }
+    void cancelOlderRuns();  // on a server: the statement of an earlier run stops at once
 
     std::shared_ptr<std::atomic<quint64>> ticket_;  // the run whose results count
     QList<QThread*> threads_;

@@ -5,10 +5,12 @@
 #include "data/DateText.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
+#include "data/StatementCancel.h"
 
 #include <sqlite3.h>
 #include <QByteArrayView>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
@@ -931,15 +933,11 @@ class NoteSearcher::Worker : public QObject {
                 if (!answered && latest_->load() != ticket) return;
                 if (answered) inMemory_->fetch_add(1);
             }
-            if (!answered) {
-                running_ = ticket;
-                result = runNow(db, st);
-            }
+            if (!answered) result = runStatement(db, st, ticket);
         } catch (const data::DbError& e) {
             result.statement = st;
             result.error = e.text();
         }
-        running_ = 0;
         // Whatever the texts lag behind is read after the search, in steps.
         stepLater();
         if (latest_->load() != ticket) return;  // interrupted or overtaken: a newer result follows
@@ -969,7 +967,22 @@ class NoteSearcher::Worker : public QObject {
         QMetaObject::invokeMethod(this, &Worker::stepTexts, Qt::QueuedConnection);
     }
 
+    // On the thread that started a search: the statement of an earlier one stops at once on a server
+    // (on a file the progress handler sees the new ticket).
+    void cancelOlderThan(quint64 ticket) { cancel_.cancelOlderThan(ticket); }
+
   private:
+    // The search's statement; a later search stops it.
+    NoteSearchResult runStatement(const QSqlDatabase& db, const data::Statement& st, quint64 ticket) {
+        running_ = ticket;
+        cancel_.began(ticket);
+        const auto ended = qScopeGuard([this] {
+            cancel_.ended();
+            running_ = 0;
+        });
+        return runNow(db, st);
+    }
+
     // Every note's text read first, in steps; a later search ends the waiting (true: go on).
     bool readAll(const QSqlDatabase& db, quint64 ticket) {
         try {
@@ -1011,6 +1024,7 @@ class NoteSearcher::Worker : public QObject {
             // Another workstation's change of the notes is read at once, before the next keystroke asks.
             db.driver()->subscribeToNotification(QString::fromLatin1(data::kChangeChannel));
             connect(db.driver(), &QSqlDriver::notification, this, [this] { stepLater(); });
+            cancel_.attach(db);
         }
         if (connection_.isEmpty()) {
             connection_ = QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -1042,6 +1056,7 @@ class NoteSearcher::Worker : public QObject {
   private:
     std::shared_ptr<std::atomic<quint64>> latest_;
     std::atomic<quint64> running_{0};
+    data::StatementCancel cancel_;
     std::shared_ptr<std::atomic<bool>> textsReady_;
     std::shared_ptr<std::atomic<quint64>> inMemory_;
     bool stepQueued_ = false;
@@ -1065,6 +1080,7 @@ NoteSearcher::NoteSearcher(const QSqlDatabase& db, QObject* parent)
 
 NoteSearcher::~NoteSearcher() {
     latest_->store(latest_->load() + 1);  // interrupts whatever runs
+    worker_->cancelOlderThan(latest_->load());
     thread_->quit();
     thread_->wait();
 }
@@ -1072,6 +1088,7 @@ NoteSearcher::~NoteSearcher() {
 quint64 NoteSearcher::start(const data::Statement& st, const NoteFilters* filters, bool waitForTexts) {
     const quint64 ticket = latest_->load() + 1;
     latest_->store(ticket);
+    worker_->cancelOlderThan(ticket);
     std::optional<NoteFilters> inMemory;
     if (filters && searchesInMemory(*filters)) inMemory = *filters;
     QMetaObject::invokeMethod(

@@ -170,6 +170,7 @@ class TestNoteList : public QObject {
     void manyChangesAreSearchedByTheStatementUntilCaughtUp();
     void keyedListReadsRowsWhenNeeded();
     void totalChangedWhileASearchIsUnderWayIsAddedUpAgain();
+    void aLaterSearchStopsTheStatementUnderWay();
     void searchedListKeepsItsKeysInStep();
     void statusColours_data();
     void statusColours();
@@ -816,6 +817,35 @@ void TestNoteList::totalChangedWhileASearchIsUnderWayIsAddedUpAgain() {
     QCOMPARE(
         f.shdgrid->footerText(QStringLiteral("总金额")),
         notes::footerMoney(totalOf(f.db.db(), data::Statement{QStringLiteral("select 总金额 from shd")})));
+}
+
+// A statement that would run for many minutes (on a file and on a server alike) stops when the next
+// search starts, and when the searcher goes: neither waits for it.
+void TestNoteList::aLaterSearchStopsTheStatementUnderWay() {
+    TestDatabase db;
+    addNotes(db);
+    const data::Statement endless{
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000)"),
+        QStringLiteral("SELECT id, 总金额 FROM shd WHERE (SELECT count(*) FROM n) > 0")};
+    const data::Statement every{QStringLiteral("select * from shd order by 送货单号")};
+    {
+        notes::NoteSearcher searcher(db.db());
+        QList<notes::NoteSearchResult> found;
+        connect(&searcher, &notes::NoteSearcher::found, this,
+                [&](const notes::NoteSearchResult& r) { found << r; });
+        searcher.start(endless);
+        QTest::qWait(300);  // under way
+        QVERIFY(found.isEmpty());
+        searcher.start(every);
+        QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 30000);
+        const notes::NoteSearchResult result = found.front();
+        QCOMPARE(result.error, QString());
+        QCOMPARE(QVariantList(result.keys.begin(), result.keys.end()), idsOf(db.db(), every));
+        searcher.start(endless);
+        QTest::qWait(300);
+    }
+    // The searcher went while the statement ran; the connection takes the next statement at once.
+    QCOMPARE(idsOf(db.db(), every).size(), 48);
 }
 
 void TestNoteList::searchedListKeepsItsKeysInStep() {

@@ -178,6 +178,31 @@ class TstBackgroundRows : public QObject {
     }
 
     // A statement the database refuses: the dataset is closed and says why; nothing stays of the run.
+    // A statement that would run for many minutes (on a file and on a server alike) stops when the
+    // dataset opens again or goes: the next result comes, and nothing waits for the old one.
+    void aSlowRunStopsWhenReplaced() {
+        const QStringList endless{
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000)"),
+            QStringLiteral("SELECT count(*) AS 行数 FROM n")};
+        {
+            data::Dataset paged(QStringLiteral("paged"));
+            paged.setDatabase(t_->db());
+            paged.setBackgroundLoading(true, {});
+            paged.setStatement(endless);
+            paged.open();
+            QTest::qWait(300);  // under way
+            QVERIFY(paged.isLoading());
+            paged.setStatement({QStringLiteral("SELECT 送货单号 FROM shd ORDER BY 送货单号")});
+            paged.open();
+            QTRY_VERIFY_WITH_TIMEOUT(!paged.isLoading(), 30000);
+            QCOMPARE(paged.count(), kNotes);
+            QCOMPARE(paged.value(0, QStringLiteral("送货单号")).toString(), QStringLiteral("2009000001"));
+            paged.setStatement(endless);
+            paged.open();
+            QTest::qWait(300);
+        }
+    }
+
     void refusalClosesTheDataset() {
         data::Dataset paged(QStringLiteral("paged"));
         paged.setDatabase(t_->db());
