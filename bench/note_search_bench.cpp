@@ -14,7 +14,6 @@
 // empty one first gets the file's notes by trfp-dbcopy's copy.
 
 #include "DbCopy.h"
-#include "data/BusyWait.h"
 #include "data/DataHub.h"
 #include "data/Database.h"
 #include "data/ServerSettings.h"
@@ -209,12 +208,8 @@ int main(int argc, char** argv) {
         waitIdle();
         std::printf("opening the list of %d notes (keys only): %lld ms\n", hub.shdTqry->count(), t.elapsed());
     }
-    // Another copy of the program sharing the file.
-    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-    other.setDatabaseName(hub.cnn.databaseName());
-    other.setConnectOptions(hub.cnn.connectOptions());
-    if (!other.open()) return 1;
-    data::installBusyHandler(other);
+    // Another copy of the program sharing the file or the server.
+    const QSqlDatabase other = data::openCopyOf(hub.cnn.connectionName(), QStringLiteral("other"));
     {
         // Saves every few milliseconds while the search thread reads every note's text.
         QElapsedTimer t;
@@ -419,10 +414,7 @@ int main(int argc, char** argv) {
 
     // How long each read of the texts holds the file: every note, then the changed notes only.
     {
-        QSqlDatabase steps = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("steps"));
-        steps.setDatabaseName(hub.cnn.databaseName());
-        steps.setConnectOptions(hub.cnn.connectOptions());
-        if (!steps.open()) return 1;
+        const QSqlDatabase steps = data::openCopyOf(hub.cnn.connectionName(), QStringLiteral("steps"));
         notes::NoteTextIndex index;
         // Every step but a catching up's last is a read; that last one puts the changed notes into the
         // texts and reads nothing.

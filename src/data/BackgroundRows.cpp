@@ -93,25 +93,11 @@ QString workerConnectionName() {
     return QStringLiteral("rows-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// Opens `name` as a copy of the connection `source` names, ready for the program's statements.
-void openClone(const QString& source, const QString& name) {
-    QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
-    if (!db.open()) {
-        const QSqlError e = db.lastError();
-        throw databaseError(db, e.nativeErrorCode().toInt(),
-                            e.databaseText().isEmpty() ? e.text() : e.databaseText());
-    }
-    if (sqliteHandle(db)) {
-        installBusyHandler(db);
-        registerSqlFunctions(db);
-    }
-}
-
 // A connection of the worker's own to the database `source` names (the interface thread's).
 class WorkerConnection {
   public:
     explicit WorkerConnection(const QString& source) : name_(workerConnectionName()) {
-        openClone(source, name_);
+        openCopyOf(source, name_);
     }
     ~WorkerConnection() {
         {
@@ -139,7 +125,7 @@ class RowsWorker : public QObject {
             name_ = workerConnectionName();
             key_ = key;
             try {
-                openClone(source, name_);
+                openCopyOf(source, name_);
             } catch (const DbError&) {
                 drop();
                 throw;

@@ -327,6 +327,12 @@ DbError connectRefusal(const ServerSettings& s, const QSqlError& e) {
     return DbError(said.isEmpty() ? what : what + QStringLiteral("\n数据库的提示：") + said);
 }
 
+void prepareServerSession(const QSqlDatabase& db) {
+    // A lock another workstation holds is waited for as long as the file's busy wait lasts.
+    execRaw(db, QStringLiteral("set lock_timeout = %1").arg(busyLimits().giveUpMs));
+    execRaw(db, QStringLiteral("set client_min_messages = warning"));
+}
+
 QSqlDatabase connectServer(const ServerSettings& s, const QString& connectionName) {
     if (QSqlDatabase::contains(connectionName)) QSqlDatabase::removeDatabase(connectionName);
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
@@ -341,9 +347,7 @@ QSqlDatabase connectServer(const ServerSettings& s, const QString& connectionNam
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     configureServerConnection(db, s);
     if (!db.open()) throw connectRefusal(s, db.lastError());
-    // A lock another workstation holds is waited for as long as the file's busy wait lasts.
-    execRaw(db, QStringLiteral("set lock_timeout = %1").arg(busyLimits().giveUpMs));
-    execRaw(db, QStringLiteral("set client_min_messages = warning"));
+    prepareServerSession(db);
     return db;
 }
 
@@ -452,6 +456,18 @@ QSqlDatabase createServerDatabase(const ServerSettings& settings, const QString&
                                            "insert into trfp_version (version) values (0)"));
     });
     migrateServer(db, settings);
+    return db;
+}
+
+QSqlDatabase openCopyOf(const QString& sourceConnection, const QString& connectionName) {
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, connectionName);
+    if (!db.open()) throw databaseRefusal(db, db.lastError());
+    if (isServer(db)) {
+        prepareServerSession(db);
+    } else {
+        installBusyHandler(db);
+        registerSqlFunctions(db);
+    }
     return db;
 }
 

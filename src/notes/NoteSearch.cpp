@@ -2,6 +2,7 @@
 
 #include "data/BusyWait.h"
 
+#include "data/Database.h"
 #include "data/DateText.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
@@ -903,10 +904,9 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
 
 class NoteSearcher::Worker : public QObject {
   public:
-    Worker(QString databaseName, QString options, std::shared_ptr<std::atomic<quint64>> latest,
+    Worker(QString source, std::shared_ptr<std::atomic<quint64>> latest,
            std::shared_ptr<std::atomic<bool>> textsReady, std::shared_ptr<std::atomic<quint64>> inMemory)
-        : databaseName_(std::move(databaseName)),
-          options_(std::move(options)),
+        : source_(std::move(source)),
           latest_(std::move(latest)),
           textsReady_(std::move(textsReady)),
           inMemory_(std::move(inMemory)) {}
@@ -1017,28 +1017,28 @@ class NoteSearcher::Worker : public QObject {
     }
 
     QSqlDatabase connection() {
-        if (connection_.isEmpty() && !serverSource_.isEmpty()) {
-            connection_ = QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(serverSource_, connection_);
-            if (!db.open()) throw data::databaseRefusal(db, db.lastError());
+        if (!connection_.isEmpty()) return QSqlDatabase::database(connection_, false);
+        const QString name = QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QSqlDatabase db;
+        try {
+            db = data::openCopyOf(source_, name);
+        } catch (const data::DbError&) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw;  // the next search tries again
+        }
+        connection_ = name;
+        if (data::isServer(db)) {
             // Another workstation's change of the notes is read at once, before the next keystroke asks.
             db.driver()->subscribeToNotification(QString::fromLatin1(data::kChangeChannel));
             connect(db.driver(), &QSqlDriver::notification, this, [this] { stepLater(); });
             cancel_.attach(db);
-        }
-        if (connection_.isEmpty()) {
-            connection_ = QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-            db.setDatabaseName(databaseName_);
-            db.setConnectOptions(options_);
-            if (!db.open()) throw data::DbError(data::notOpenText(db));
-            // Waits for another copy's write as every connection of the program does.
-            data::installBusyHandler(db);
+        } else {
             sqlite3* handle = *static_cast<sqlite3* const*>(db.driver()->handle().data());
             // Checked every few thousand steps of the engine: a later search interrupts this one.
             sqlite3_progress_handler(handle, 2000, &Worker::progress, this);
         }
-        return QSqlDatabase::database(connection_, false);
+        return db;
     }
 
     static int progress(void* self) {
@@ -1046,14 +1046,8 @@ class NoteSearcher::Worker : public QObject {
         return w->running_ != 0 && w->latest_->load() != w->running_;
     }
 
-    QString databaseName_;
-    QString options_;
-    QString connection_;
-
-  public:
-    QString serverSource_;  // on a server: the connection whose settings the worker's own copies
-
-  private:
+    QString source_;      // the interface thread's connection, which the worker's own copies
+    QString connection_;  // the worker's own, once open
     std::shared_ptr<std::atomic<quint64>> latest_;
     std::atomic<quint64> running_{0};
     data::StatementCancel cancel_;
@@ -1069,8 +1063,7 @@ NoteSearcher::NoteSearcher(const QSqlDatabase& db, QObject* parent)
       textsReady_(std::make_shared<std::atomic<bool>>(false)),
       inMemory_(std::make_shared<std::atomic<quint64>>(0)) {
     thread_ = new QThread(this);
-    worker_ = new Worker(db.databaseName(), db.connectOptions(), latest_, textsReady_, inMemory_);
-    if (data::isServer(db)) worker_->serverSource_ = db.connectionName();
+    worker_ = new Worker(db.connectionName(), latest_, textsReady_, inMemory_);
     worker_->moveToThread(thread_);
     connect(thread_, &QThread::finished, worker_, [w = worker_] { delete w; });
     thread_->start();
