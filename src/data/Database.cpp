@@ -331,6 +331,11 @@ void prepareServerSession(const QSqlDatabase& db) {
     // A lock another workstation holds is waited for as long as the file's busy wait lasts.
     execRaw(db, QStringLiteral("set lock_timeout = %1").arg(busyLimits().giveUpMs));
     execRaw(db, QStringLiteral("set client_min_messages = warning"));
+    // The program's database is small beside a server's memory: reading an index in its order costs
+    // about what reading the table does. At the default (4) the note list's order was read by sorting
+    // every note (600 ms for 200,000 notes, their numbers compared without case) instead of from the
+    // index that gives it (75 ms).
+    execRaw(db, QStringLiteral("set random_page_cost = 1.1"));
 }
 
 QSqlDatabase connectServer(const ServerSettings& s, const QString& connectionName) {

@@ -209,8 +209,9 @@ data::Statement quickNoteSearchStatement(const NoteFilters& f, bool onNotes) {
         }
     }
     if (!f.text.isEmpty() && ranged) {
+        // By id: on a server the number's key compares without case, a probe five times as dear.
         st.line(QStringLiteral(" and (select ") + holds +
-                QStringLiteral(" from shd_search where shd_search.送货单号 = shd.送货单号)"));
+                QStringLiteral(" from shd_search where shd_search.id = shd.id)"));
         st.bind(holdsParam, holdsValue);
     } else if (!f.text.isEmpty()) {
         // For a text with wildcards the joined text only narrows down; the twelve columns decide.
