@@ -122,15 +122,10 @@ class RowsWorker : public QObject {
     QSqlDatabase connection(const QString& source, const QString& key) {
         if (key != key_) drop();
         if (name_.isEmpty()) {
-            name_ = workerConnectionName();
+            const QString name = workerConnectionName();
+            cancel.attach(openCopyOf(source, name));
+            name_ = name;
             key_ = key;
-            try {
-                openCopyOf(source, name_);
-            } catch (const DbError&) {
-                drop();
-                throw;
-            }
-            cancel.attach(QSqlDatabase::database(name_, false));
         }
         return QSqlDatabase::database(name_, false);
     }

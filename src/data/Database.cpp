@@ -465,15 +465,20 @@ QSqlDatabase createServerDatabase(const ServerSettings& settings, const QString&
 }
 
 QSqlDatabase openCopyOf(const QString& sourceConnection, const QString& connectionName) {
-    QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, connectionName);
-    if (!db.open()) throw databaseRefusal(db, db.lastError());
-    if (isServer(db)) {
-        prepareServerSession(db);
-    } else {
-        installBusyHandler(db);
-        registerSqlFunctions(db);
+    try {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, connectionName);
+        if (!db.open()) throw databaseRefusal(db, db.lastError());
+        if (isServer(db)) {
+            prepareServerSession(db);
+        } else {
+            installBusyHandler(db);
+            registerSqlFunctions(db);
+        }
+        return db;
+    } catch (const DbError&) {
+        QSqlDatabase::removeDatabase(connectionName);
+        throw;
     }
-    return db;
 }
 
 }  // namespace data

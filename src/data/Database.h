@@ -53,7 +53,8 @@ QSqlDatabase createServerDatabase(const ServerSettings& settings, const QString&
 // Another connection, named connectionName, to the database that the connection sourceConnection names
 // is connected to (a worker thread's; another workstation's in a benchmark), ready for the program's
 // statements as that one is: on a file the wait for other copies and the SQL functions, on a server the
-// lock wait. May be called on another thread than the source's. Throws DbError in the user's words.
+// lock wait. May be called on another thread than the source's. Throws DbError in the user's words;
+// then the name is not left registered.
 QSqlDatabase openCopyOf(const QString& sourceConnection, const QString& connectionName);
 
 // True for a connection to a PostgreSQL server (QPSQL), false for trfp.mdb (QSQLITE).

@@ -1020,14 +1020,7 @@ class NoteSearcher::Worker : public QObject {
     QSqlDatabase connection() {
         if (!connection_.isEmpty()) return QSqlDatabase::database(connection_, false);
         const QString name = QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QSqlDatabase db;
-        try {
-            db = data::openCopyOf(source_, name);
-        } catch (const data::DbError&) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw;  // the next search tries again
-        }
+        QSqlDatabase db = data::openCopyOf(source_, name);  // a refusal: the next search tries again
         connection_ = name;
         if (data::isServer(db)) {
             // Another workstation's change of the notes is read at once, before the next keystroke asks.

@@ -406,6 +406,33 @@ class TstDatabase : public QObject {
         if (kind == "missing") QVERIFY(!QFile::exists(path));
     }
 
+    // A worker's connection to the same file takes the program's statements; one that cannot be
+    // opened says why in the user's words and leaves no connection behind.
+    void copyOfAConnection() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("trfp.mdb");
+        { createDatabase(path, "made").close(); }
+        QSqlDatabase::removeDatabase("made");
+        {
+            QSqlDatabase source = openDatabase(path, "source");
+            {
+                const QSqlDatabase copy = openCopyOf("source", "copy");
+                QCOMPARE(scalar(copy, Statement{"select Month(CDate('2009-03-02'))"}).toInt(), 3);
+            }
+            QSqlDatabase::removeDatabase("copy");
+            QVERIFY(QFile::remove(path));
+            try {
+                openCopyOf("source", "copy");
+                QFAIL("a connection to a removed file was opened");
+            } catch (const DbError& e) {
+                QVERIFY2(e.text().contains(QDir::toNativeSeparators(path)), qPrintable(e.text()));
+            }
+            QVERIFY(!QSqlDatabase::contains("copy"));
+            source.close();
+        }
+        QSqlDatabase::removeDatabase("source");
+    }
+
     void deliveredDatabaseTool() {
         QTemporaryDir dir;
         const QString path = dir.filePath("trfp.mdb");
