@@ -144,7 +144,7 @@ bool rangeIsOfDates(const NoteFilters& f) {
 bool searchesInMemory(const NoteFilters& f) {
     for (const QString* t : {&f.text, &f.customer, &f.plate, &f.status, &f.signer, &f.issuer, &f.salesperson})
         if (!NoteTextIndex::canFind(*t)) return false;
-    return !rangeIsOfDates(f);
+    return true;
 }
 
 data::Statement quickNoteSearchStatement(const NoteFilters& f, bool onNotes) {
@@ -438,7 +438,8 @@ void NoteTextIndex::Column::appendRange(const Column& other, int from, int to) {
     appendTexts(bytes, ends, other.bytes, other.ends, from, to, 1);
 }
 
-void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text) {
+void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text,
+                                  QByteArrayView storedOn) {
     const qsizetype from = texts.size();
     quint16 at[kSeparators];
     const bool known = text.count(kSeparator) == kSeparators && text.size() < kLongestText;
@@ -470,6 +471,7 @@ void NoteTextIndex::Notes::append(qint64 id, qint64 total, QByteArrayView number
     }
     ends.append(qint32(texts.size()));
     texts.append('\0');
+    this->storedOn.append(storedOn);
     regular.append(known ? 1 : 0);
     ids.append(id);
     totals.append(total);
@@ -487,6 +489,7 @@ void NoteTextIndex::Notes::appendRange(const Notes& other, int from, int to) {
     appendAll(ids, other.ids.constData() + from, to - from);
     appendAll(totals, other.totals.constData() + from, to - from);
     for (int f = 0; f < kFilterColumns; ++f) columns[f].appendRange(other.columns[f], from, to);
+    storedOn.appendRange(other.storedOn, from, to);
     for (int i = from; i < to; ++i)
         if (!other.isRegular(i)) ++irregular;
 }
@@ -539,11 +542,14 @@ void NoteTextIndex::readChunk(const QSqlDatabase& db, int rows) {
         lastNumber_ = QByteArray();
         loading_ = true;
     }
-    Prepared q(
-        h, lastNumber_.isNull()
-               ? "select id, 总金额, 送货单号, 文本 from shd_search order by 送货单号 desc limit ?1"
-               : "select id, 总金额, 送货单号, 文本 from shd_search where 送货单号 < ?2 order by 送货单号 "
-                 "desc limit ?1");
+    // 日期2 as a range of dates compares it: only a text can lie between two texts.
+    Prepared q(h,
+               lastNumber_.isNull()
+                   ? "select s.id, s.总金额, s.送货单号, s.文本, iif(typeof(d.日期2) = 'text', d.日期2, '') "
+                     "from shd_search s left join shd d on d.id = s.id order by s.送货单号 desc limit ?1"
+                   : "select s.id, s.总金额, s.送货单号, s.文本, iif(typeof(d.日期2) = 'text', d.日期2, '') "
+                     "from shd_search s left join shd d on d.id = s.id where s.送货单号 < ?2 "
+                     "order by s.送货单号 desc limit ?1");
     sqlite3_bind_int(q.stmt, 1, rows);
     if (!lastNumber_.isNull())
         sqlite3_bind_text(q.stmt, 2, lastNumber_.constData(), int(lastNumber_.size()), SQLITE_TRANSIENT);
@@ -554,7 +560,7 @@ void NoteTextIndex::readChunk(const QSqlDatabase& db, int rows) {
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) throw refusalOf(h);
         chunk.append(sqlite3_column_int64(q.stmt, 0), moneyOf(q.stmt, 1).raw(), textColumn(q.stmt, 2),
-                     textColumn(q.stmt, 3));
+                     textColumn(q.stmt, 3), textColumn(q.stmt, 4));
     }
     takeChunk(chunk, count, rows);
 }
@@ -567,25 +573,28 @@ void NoteTextIndex::readChunkFromServer(const QSqlDatabase& db, int rows) {
         lastNumber_ = QByteArray();
         loading_ = true;
     }
-    data::Statement st{QStringLiteral("select id, 总金额, 送货单号, 文本 from shd_search")};
+    data::Statement st{
+        QStringLiteral("select s.id, s.总金额, s.送货单号, s.文本, coalesce(d.日期2, '') as 日期2 "
+                       "from shd_search s left join shd d on d.id = s.id")};
     if (!lastNumber_.isNull())
-        st.line(QStringLiteral("where 送货单号 < :last"))
+        st.line(QStringLiteral("where s.送货单号 < :last"))
             .bind(QStringLiteral("last"), QString::fromUtf8(lastNumber_));
     // The number is never empty: saying where empty values go as the server's index has them keeps
     // the read on that index instead of sorting every note.
-    st.line(QStringLiteral("order by 送货单号 desc nulls first limit :rows"))
+    st.line(QStringLiteral("order by s.送货单号 desc nulls first limit :rows"))
         .bind(QStringLiteral("rows"), rows);
     Notes chunk;
     int count = 0;
-    data::scanColumns(
-        db, st,
-        {QStringLiteral("id"), QStringLiteral("总金额"), QStringLiteral("送货单号"), QStringLiteral("文本")},
-        [&](const QVariant* v) {
-            chunk.append(v[0].toLongLong(), data::Money::fromVariant(v[1]).raw(), v[2].toString().toUtf8(),
-                         v[3].toString().toUtf8());
-            ++count;
-            return true;
-        });
+    data::scanColumns(db, st,
+                      {QStringLiteral("id"), QStringLiteral("总金额"), QStringLiteral("送货单号"),
+                       QStringLiteral("文本"), QStringLiteral("日期2")},
+                      [&](const QVariant* v) {
+                          chunk.append(v[0].toLongLong(), data::Money::fromVariant(v[1]).raw(),
+                                       v[2].toString().toUtf8(), v[3].toString().toUtf8(),
+                                       v[4].toString().toUtf8());
+                          ++count;
+                          return true;
+                      });
     takeChunk(chunk, count, rows);
 }
 
@@ -617,13 +626,13 @@ bool NoteTextIndex::readChanges(const QSqlDatabase& db, int rows) {
             db,
             data::Statement{
                 QStringLiteral("select c.seq, c.id, s.id is not null as present, s.总金额, s.送货单号, "
-                               "s.文本 from shd_search_changes c"),
-                QStringLiteral("left join shd_search s on s.id = c.id where c.seq > :seen order by "
-                               "c.seq nulls last limit :rows")}  // on the index of seq, never empty
+                               "s.文本, coalesce(d.日期2, '') as 日期2 from shd_search_changes c"),
+                QStringLiteral("left join shd_search s on s.id = c.id left join shd d on d.id = c.id "
+                               "where c.seq > :seen order by c.seq nulls last limit :rows")}  // seq's index
                 .bind(QStringLiteral("seen"), seen_)
                 .bind(QStringLiteral("rows"), rows),
             {QStringLiteral("seq"), QStringLiteral("id"), QStringLiteral("present"), QStringLiteral("总金额"),
-             QStringLiteral("送货单号"), QStringLiteral("文本")},
+             QStringLiteral("送货单号"), QStringLiteral("文本"), QStringLiteral("日期2")},
             [&](const QVariant* v) {
                 seen_ = v[0].toLongLong();
                 Changed& c = changed_[v[1].toLongLong()];
@@ -631,6 +640,7 @@ bool NoteTextIndex::readChanges(const QSqlDatabase& db, int rows) {
                 c.total = c.exists ? data::Money::fromVariant(v[3]).raw() : 0;
                 c.number = c.exists ? v[4].toString().toUtf8() : QByteArray();
                 c.text = c.exists ? v[5].toString().toUtf8() : QByteArray();
+                c.storedOn = c.exists ? v[6].toString().toUtf8() : QByteArray();
                 ++count;
                 return true;
             });
@@ -638,8 +648,10 @@ bool NoteTextIndex::readChanges(const QSqlDatabase& db, int rows) {
     }
     sqlite3* h = handleOf(db);
     Prepared q(h,
-               "select c.seq, c.id, s.id is not null, s.总金额, s.送货单号, s.文本 from shd_search_changes c "
-               "left join shd_search s on s.id = c.id where c.seq > ?1 order by c.seq limit ?2");
+               "select c.seq, c.id, s.id is not null, s.总金额, s.送货单号, s.文本, "
+               "iif(typeof(d.日期2) = 'text', d.日期2, '') from shd_search_changes c "
+               "left join shd_search s on s.id = c.id left join shd d on d.id = c.id "
+               "where c.seq > ?1 order by c.seq limit ?2");
     sqlite3_bind_int64(q.stmt, 1, seen_);
     sqlite3_bind_int(q.stmt, 2, rows);
     int count = 0;
@@ -654,6 +666,7 @@ bool NoteTextIndex::readChanges(const QSqlDatabase& db, int rows) {
         c.total = c.exists ? moneyOf(q.stmt, 3).raw() : 0;
         c.number = c.exists ? textColumn(q.stmt, 4).toByteArray() : QByteArray();
         c.text = c.exists ? textColumn(q.stmt, 5).toByteArray() : QByteArray();
+        c.storedOn = c.exists ? textColumn(q.stmt, 6).toByteArray() : QByteArray();
     }
     seen_ = last;
     return count < rows;
@@ -729,12 +742,13 @@ NoteTextIndex::Notes NoteTextIndex::merged(const Notes& block, const QVector<qin
         out.appendRange(block, run, i);
         run = isGone ? i + 1 : i;
         for (; a < count && compareNoCase(added[a].second->number, block.number(i)) > 0; ++a)
-            out.append(added[a].first, added[a].second->total, added[a].second->number,
-                       added[a].second->text);
+            out.append(added[a].first, added[a].second->total, added[a].second->number, added[a].second->text,
+                       added[a].second->storedOn);
     }
     out.appendRange(block, run, size);
     for (; a < count; ++a)
-        out.append(added[a].first, added[a].second->total, added[a].second->number, added[a].second->text);
+        out.append(added[a].first, added[a].second->total, added[a].second->number, added[a].second->text,
+                   added[a].second->storedOn);
     return out;
 }
 
@@ -772,15 +786,23 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
         std::any_of(blocks_.cbegin(), blocks_.cend(), [](const Notes& b) { return b.irregular > 0; }))
         return false;
     const bool bounded = !f.from.isEmpty() && !f.to.isEmpty();
-    if (bounded && rangeIsOfDates(f)) return false;
-    const QByteArray from = f.from.toUtf8(), to = f.to.toUtf8();
+    // Two dates compare with 日期2 as the statement does (its text between the two ISO dates), any other
+    // bounds with the number's first eight characters.
+    const bool ofDates = bounded && rangeIsOfDates(f);
+    const QByteArray from = ofDates ? data::isoDate(*data::parseUserDate(f.from)).toUtf8() : f.from.toUtf8();
+    const QByteArray to = ofDates ? data::isoDate(*data::parseUserDate(f.to)).toUtf8() : f.to.toUtf8();
 
     // A block's bytes of the column (or its whole texts), and where each note's ends.
+    constexpr int kStoredOn = kFilterColumns;  // 日期2's column
     const auto bytesOf = [](const Notes& block, int column) -> const QByteArray& {
-        return column < 0 ? block.texts : block.columns[column].bytes;
+        return column < 0            ? block.texts
+               : column == kStoredOn ? block.storedOn.bytes
+                                     : block.columns[column].bytes;
     };
     const auto endsOf = [](const Notes& block, int column) -> const QVector<qint32>& {
-        return column < 0 ? block.ends : block.columns[column].ends;
+        return column < 0            ? block.ends
+               : column == kStoredOn ? block.storedOn.ends
+                                     : block.columns[column].ends;
     };
     // What the note holds in the column (or its whole text).
     const auto in = [&](const Notes& block, int i, int column) {
@@ -790,7 +812,11 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
         return QByteArrayView(bytes.constData() + start, ends[i] - start);
     };
     const auto holds = [&](const Notes& block, int i, const Needle* skip) {
-        if (bounded) {
+        if (ofDates) {
+            const QByteArrayView stored = in(block, i, kStoredOn);
+            if (stored.isEmpty() || compareBinary(stored, from) < 0 || compareBinary(stored, to) > 0)
+                return false;
+        } else if (bounded) {
             const QByteArrayView prefix = firstEightCharacters(block.number(i));
             if (compareBinary(prefix, from) < 0 || compareBinary(prefix, to) > 0) return false;
         }
@@ -850,7 +876,7 @@ bool NoteTextIndex::find(const NoteFilters& f, NoteSearchResult& result,
     // Number bounds of digits hold only notes numbered within [from, below) (see numberBounds), which
     // is a run of each block (digits compare alike with or without letter case): found by halving, and
     // the exact test decides within it.
-    const auto range = bounded ? numberBounds(f.from, f.to) : std::nullopt;
+    const auto range = bounded && !ofDates ? numberBounds(f.from, f.to) : std::nullopt;
     const QByteArray rangeFrom = range ? range->first.toUtf8() : QByteArray();
     const QByteArray rangeBelow = range ? range->second.toUtf8() : QByteArray();
     const auto firstBelow = [](const Notes& block, QByteArrayView number) {
@@ -1019,7 +1045,8 @@ class NoteSearcher::Worker : public QObject {
 
     QSqlDatabase connection() {
         if (!connection_.isEmpty()) return QSqlDatabase::database(connection_, false);
-        const QString name = QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString name =
+            QStringLiteral("notesearch-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         QSqlDatabase db = data::openCopyOf(source_, name);  // a refusal: the next search tries again
         connection_ = name;
         if (data::isServer(db)) {

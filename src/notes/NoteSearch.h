@@ -44,8 +44,8 @@ data::Statement noteSearchStatement(const NoteFilters& filters);
 data::Statement quickNoteSearchStatement(const NoteFilters& filters, bool onNotes = false);
 
 // The search can be answered from the search texts held in memory (NoteTextIndex::find): the text and
-// every filter without wildcards or the separator of the joined texts, and no range of two dates (the
-// day a note is stored on is not among its texts). Number bounds are.
+// every filter without wildcards or the separator of the joined texts. Number bounds and a range of two
+// dates are (the texts keep each note's 日期2 beside them).
 bool searchesInMemory(const NoteFilters& filters);
 
 // Whether the two edits of the range hold two dates: then the range is one of the days the notes are
@@ -126,9 +126,12 @@ class NoteTextIndex {
         // The filters' columns of each note by themselves (lowered as in texts), so that a filter
         // searches only the bytes of its column.
         Column columns[kFilterColumns];
+        // 日期2 of each note as stored, for a range of dates (empty when it is not a text).
+        Column storedOn;
         int irregular = 0;  // notes whose columns cannot be told apart in their text
         void clear() { *this = Notes(); }
-        void append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text);
+        void append(qint64 id, qint64 total, QByteArrayView number, QByteArrayView text,
+                    QByteArrayView storedOn);
         void appendRange(const Notes& other, int from, int to);
         QByteArrayView number(int i) const;
         bool isRegular(int i) const;
@@ -136,7 +139,7 @@ class NoteTextIndex {
     struct Changed {  // a note as it stands after a change
         bool exists = false;
         qint64 total = 0;
-        QByteArray number, text;
+        QByteArray number, text, storedOn;
     };
     using Added = std::pair<qint64, const Changed*>;  // id and note
     void readChunk(const QSqlDatabase& db, int rows);

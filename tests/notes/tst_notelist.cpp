@@ -164,6 +164,7 @@ class TestNoteList : public QObject {
     void typingShowsRowsFooterAndLines();
     void dateRangeOfDatesFindsTheDaysStored_data();
     void dateRangeOfDatesFindsTheDaysStored();
+    void datesInMemoryFollowAChangeOfTheDayAlone();
     void rereadKeepsTheLastStatement();
     void titleSortThenKeystrokeRestoresTheOrder();
     void searchAfterAnotherConnectionChangedTheFile();
@@ -636,6 +637,44 @@ void TestNoteList::dateRangeOfDatesFindsTheDaysStored() {
     for (int r = 0; r < f.hub->shdTqry->count(); ++r)
         listed << f.hub->shdTqry->value(r, QStringLiteral("送货单号")).toString();
     QCOMPARE(listed, found);
+}
+
+// The texts in memory keep each note's 日期2: a range of two dates finds what the statement finds,
+// also after only the day a note is stored on changed, and never a note without a day.
+void TestNoteList::datesInMemoryFollowAChangeOfTheDayAlone() {
+    TestDatabase db;
+    const auto note = [&](const char* number, const QVariant& stored) {
+        db.insert(QStringLiteral("shd"), {{QStringLiteral("送货单号"), QString::fromLatin1(number)},
+                                          {QStringLiteral("日期2"), stored},
+                                          {QStringLiteral("总金额"), 10}});
+    };
+    note("2009120001", QStringLiteral("2009-12-01"));
+    note("2009120002", QStringLiteral("2009-12-31 18:00:00"));  // after the last day's own text
+    note("2009120003", QVariant());
+    note("2009120004", QStringLiteral(""));
+    NoteFilters december;
+    december.from = QStringLiteral("2009-12-01");
+    december.to = QStringLiteral("2009年12月31日");
+    QVERIFY(notes::searchesInMemory(december));
+    const Reader reader(db);  // the search thread's connection, which sees the others' writes
+    notes::NoteTextIndex index;
+    const auto sameAsStatement = [&](const QStringList& numbers) {
+        index.update(reader.db);
+        notes::NoteSearchResult inMemory;
+        QVERIFY(index.find(december, inMemory));
+        QCOMPARE(QVariantList(inMemory.keys.begin(), inMemory.keys.end()),
+                 idsOf(db.db(), notes::noteSearchStatement(december)));
+        QCOMPARE(inMemory.total, totalOf(db.db(), notes::noteSearchStatement(december)));
+        QCOMPARE(idsOf(db.db(), data::Statement{QStringLiteral("select id from shd where 送货单号 in ('") +
+                                                 numbers.join(QStringLiteral("','")) +
+                                                 QStringLiteral("') order by 送货单号 desc")}),
+                 QVariantList(inMemory.keys.begin(), inMemory.keys.end()));
+    };
+    sameAsStatement({QStringLiteral("2009120001")});
+    db.scalar(QStringLiteral("update shd set 日期2 = '2009-12-31' where 送货单号 = '2009120002'"));
+    sameAsStatement({QStringLiteral("2009120002"), QStringLiteral("2009120001")});
+    db.scalar(QStringLiteral("update shd set 日期2 = '2010-01-01' where 送货单号 = '2009120001'"));
+    sameAsStatement({QStringLiteral("2009120002")});
 }
 
 void TestNoteList::rereadKeepsTheLastStatement() {

@@ -1,0 +1,4 @@
+-- The note search keeps each note's 日期2 beside its text, for a range of dates: a change of 日期2
+-- alone is a change of the note's search row too.
+DROP TRIGGER shd_au;
+CREATE TRIGGER shd_au AFTER UPDATE OF id, 总金额, 日期, 送货单号, 客户名称, 状态, 签回人员, 送货车牌, 送货地址, 联系电话, 开单人员, 业务员, 录入人员, 备注, 日期2 ON shd BEGIN DELETE FROM shd_search WHERE id = old.id; INSERT INTO shd_search (送货单号, id, 总金额, 文本) VALUES (new.送货单号, new.id, new.总金额, ifnull(new.日期, '') || char(31) || ifnull(new.送货单号, '') || char(31) || ifnull(new.客户名称, '') || char(31) || ifnull(new.状态, '') || char(31) || ifnull(new.签回人员, '') || char(31) || ifnull(new.送货车牌, '') || char(31) || ifnull(new.送货地址, '') || char(31) || ifnull(new.联系电话, '') || char(31) || ifnull(new.开单人员, '') || char(31) || ifnull(new.业务员, '') || char(31) || ifnull(new.录入人员, '') || char(31) || ifnull(new.备注, '')); END;
