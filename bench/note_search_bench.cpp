@@ -320,6 +320,18 @@ int main(int argc, char** argv) {
          {},
          QStringLiteral("2005-01-01"),
          QStringLiteral("2005-03-31")},
+        {"text 已打, two dates 3 years",
+         locedit,
+         QStringLiteral("已打"),
+         {},
+         QStringLiteral("2003-01-01"),
+         QStringLiteral("2005-12-31")},
+        {"客户 有限公司1, two dates 3 years",
+         khedit,
+         QStringLiteral("有限公司1"),
+         {},
+         QStringLiteral("2003-01-01"),
+         QStringLiteral("2005-12-31")},
     };
     std::printf("\n%-32s %8s %10s %10s %10s %12s %10s\n", "filter typed key by key", "rows", "median",
                 "worst", "longest", "as written", "in memory");
