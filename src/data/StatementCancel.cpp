@@ -1,7 +1,6 @@
 #include "data/StatementCancel.h"
 
 #include <libpq-fe.h>
-#include <sqlite3.h>
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -45,10 +44,6 @@ void StatementCancel::cancelOlderThan(quint64 ticket) {
     if (running_ == 0 || running_ >= ticket || !serverCancel_) return;
     char why[256];
     PQcancel(static_cast<PGcancel*>(serverCancel_), why, int(sizeof why));
-}
-
-bool wasCancelled(int dbErrorCode) {
-    return dbErrorCode == SQLITE_INTERRUPT;
 }
 
 }  // namespace data

@@ -36,7 +36,4 @@ class StatementCancel {
     void* serverCancel_ = nullptr;  // libpq's PGcancel of a server connection
 };
 
-// The statement was stopped by a cancel (or SQLite's interrupt), not refused: a DbError's code.
-bool wasCancelled(int dbErrorCode);
-
 }  // namespace data
