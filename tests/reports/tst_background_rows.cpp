@@ -177,7 +177,6 @@ class TstBackgroundRows : public QObject {
         QVERIFY(paged.value(kLines - 1, QStringLiteral("长度")).isNull());
     }
 
-    // A statement the database refuses: the dataset is closed and says why; nothing stays of the run.
     // A statement that would run for many minutes (on a file and on a server alike) stops when the
     // dataset opens again or goes: the next result comes, and nothing waits for the old one.
     void aSlowRunStopsWhenReplaced() {
@@ -203,6 +202,7 @@ class TstBackgroundRows : public QObject {
         }
     }
 
+    // A statement the database refuses: the dataset is closed and says why; nothing stays of the run.
     void refusalClosesTheDataset() {
         data::Dataset paged(QStringLiteral("paged"));
         paged.setDatabase(t_->db());
