@@ -41,12 +41,6 @@ void setOpenFailure(const QString& connectionName, const QString& text) {
         failures.insert(connectionName, text);
 }
 
-QString readResource(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("无法读取程序的数据库结构：%1").arg(path));
-    return QString::fromUtf8(f.readAll());
-}
-
 QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
@@ -167,17 +161,26 @@ QString openFailure(const QString& connectionName) {
     return failures.value(connectionName);
 }
 
-QList<Migration> builtInMigrations() {
+QString schemaResource(const QString& path) {
     static const bool registered = (initDataResources(), true);
     Q_UNUSED(registered);
-    QList<Migration> out{{1, readResource(QStringLiteral(":/data/sql/schema.sql"))}};
-    const QStringList files =
-        QDir(QStringLiteral(":/data/sql")).entryList({QStringLiteral("0*.sql")}, QDir::Files, QDir::Name);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("无法读取程序的数据库结构：%1").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+QList<Migration> migrationsIn(const QString& folder) {
+    QList<Migration> out{{1, schemaResource(folder + QStringLiteral("/schema.sql"))}};
+    const QStringList files = QDir(folder).entryList({QStringLiteral("0*.sql")}, QDir::Files, QDir::Name);
     for (const QString& f : files) {
         const int version = f.section(QLatin1Char('_'), 0, 0).toInt();
-        if (version > 1) out << Migration{version, readResource(QStringLiteral(":/data/sql/") + f)};
+        if (version > 1) out << Migration{version, schemaResource(folder + QLatin1Char('/') + f)};
     }
     return out;
+}
+
+QList<Migration> builtInMigrations() {
+    return migrationsIn(QStringLiteral(":/data/sql"));
 }
 
 int currentSchemaVersion() {

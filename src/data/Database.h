@@ -13,6 +13,11 @@ struct Migration {
     QString sql;  // statements separated by ";" at line ends
 };
 
+// A schema file among the program's resources. Throws DbError when it cannot be read.
+QString schemaResource(const QString& path);
+// The schema of a folder of the program's resources (":/data/sql", or ":/data/sql/pg" for a server): its
+// schema.sql as version 1 and every numbered file NNN_*.sql after it.
+QList<Migration> migrationsIn(const QString& folder);
 // The program's schema: the baseline schema.sql (version 1) and every numbered file after it.
 QList<Migration> builtInMigrations();
 int currentSchemaVersion();  // the version this program writes and understands

@@ -1,19 +1,14 @@
 #include "data/Dialect.h"
 
+#include "data/Database.h"
 #include "data/DateText.h"
 #include "data/DbError.h"
 #include "data/Environment.h"
 #include "data/Sql.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
-
-static void initDataResourcesForServer() {
-    Q_INIT_RESOURCE(data);
-}
 
 namespace data {
 
@@ -424,29 +419,12 @@ QHash<QString, QString> columnTypes(const QSqlDatabase& db, const QString& table
     return out;
 }
 
-namespace {
-QString readServerResource(const QString& path) {
-    static const bool registered = (initDataResourcesForServer(), true);
-    Q_UNUSED(registered);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw DbError(QStringLiteral("无法读取程序的数据库结构：%1").arg(path));
-    return QString::fromUtf8(f.readAll());
-}
-}  // namespace
-
 QList<Migration> serverMigrations() {
-    QList<Migration> out{{1, readServerResource(QStringLiteral(":/data/sql/pg/schema.sql"))}};
-    const QStringList files =
-        QDir(QStringLiteral(":/data/sql/pg")).entryList({QStringLiteral("0*.sql")}, QDir::Files, QDir::Name);
-    for (const QString& f : files) {
-        const int version = f.section(QLatin1Char('_'), 0, 0).toInt();
-        if (version > 1) out << Migration{version, readServerResource(QStringLiteral(":/data/sql/pg/") + f)};
-    }
-    return out;
+    return migrationsIn(QStringLiteral(":/data/sql/pg"));
 }
 
 QString serverFunctions() {
-    return readServerResource(QStringLiteral(":/data/sql/pg/functions.sql"));
+    return schemaResource(QStringLiteral(":/data/sql/pg/functions.sql"));
 }
 
 QString serverWriteLockStatement() {
