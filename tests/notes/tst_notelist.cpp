@@ -138,6 +138,12 @@ struct ListFixture {
         QTRY_VERIFY_WITH_TIMEOUT(!controller->isSearching(), 10000);
         QCoreApplication::processEvents();
     }
+    // The list holds the notes the described statement of the filters finds, and its footer their total.
+    void showsWhatTheStatementFinds() {
+        const data::Statement described = notes::noteSearchStatement(controller->filters());
+        QCOMPARE(listedIds(), idsOf(db.db(), described));
+        QCOMPARE(shdgrid->footerText(QStringLiteral("总金额")), notes::footerMoney(totalOf(db.db(), described)));
+    }
     QVariantList listedIds() {
         QVariantList ids;
         for (int r = 0; r < hub->shdTqry->count(); ++r) ids << hub->shdTqry->value(r, QStringLiteral("id"));
@@ -735,21 +741,15 @@ void TestNoteList::searchAfterAnotherConnectionChangedTheFile() {
     f.db.insert(QStringLiteral("shd"), {{QStringLiteral("送货单号"), QStringLiteral("2009129999")},
                                         {QStringLiteral("客户名称"), QStringLiteral("新的已打厂")},
                                         {QStringLiteral("总金额"), 1000.5}});
-    auto sameAsStatement = [&] {
-        const data::Statement described = notes::noteSearchStatement(f.controller->filters());
-        QCOMPARE(f.listedIds(), idsOf(f.db.db(), described));
-        QCOMPARE(f.shdgrid->footerText(QStringLiteral("总金额")),
-                 notes::footerMoney(totalOf(f.db.db(), described)));
-    };
     // The first search after it reads that note alone and answers from the texts.
     const quint64 inMemory = f.controller->searchesAnsweredInMemory();
     type(f.locedit, QStringLiteral("厂"));
     f.settle();
-    sameAsStatement();
+    f.showsWhatTheStatementFinds();
     QCOMPARE(f.controller->searchesAnsweredInMemory(), inMemory + 1);
     QTest::keyClick(f.locedit, Qt::Key_Backspace);
     f.settle();
-    sameAsStatement();
+    f.showsWhatTheStatementFinds();
     QCOMPARE(f.hub->shdTqry->count(), before + 1);
     QCOMPARE(f.hub->shdTqry->text(QStringLiteral("送货单号")), QStringLiteral("2009129999"));
     // This copy's own save of the current note (its status) counts in the next filtered search, and in
@@ -758,12 +758,12 @@ void TestNoteList::searchAfterAnotherConnectionChangedTheFile() {
     f.hub->shdTqry->setField(QStringLiteral("总金额"), 2000.25);
     QVERIFY(f.hub->shdTqry->checkBrowseMode());
     f.settle();
-    sameAsStatement();
+    f.showsWhatTheStatementFinds();
     const quint64 totalInMemory = f.controller->searchesAnsweredInMemory();
     QCOMPARE(totalInMemory, inMemory + 3);
     type(f.ztedit, QStringLiteral("签回"));
     f.settle();
-    sameAsStatement();
+    f.showsWhatTheStatementFinds();
     QCOMPARE(f.hub->shdTqry->text(QStringLiteral("送货单号")), QStringLiteral("2009129999"));
     QVERIFY(f.controller->searchesAnsweredInMemory() > totalInMemory);
 }
@@ -778,22 +778,16 @@ void TestNoteList::manyChangesAreSearchedByTheStatementUntilCaughtUp() {
                   QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE "
                                  "i < 24000) INSERT INTO shd (送货单号, 客户名称, 总金额) SELECT "
                                  "printf('2010%06d', i), '导入公司' || (i % 3), i FROM n"));
-    auto sameAsStatement = [&] {
-        const data::Statement described = notes::noteSearchStatement(f.controller->filters());
-        QCOMPARE(f.listedIds(), idsOf(f.db.db(), described));
-        QCOMPARE(f.shdgrid->footerText(QStringLiteral("总金额")),
-                 notes::footerMoney(totalOf(f.db.db(), described)));
-    };
     const quint64 inMemory = f.controller->searchesAnsweredInMemory();
     f.khedit->insert(QStringLiteral("导入公司1"));  // one search (each catches up as far as it can)
     f.settle();
-    sameAsStatement();
+    f.showsWhatTheStatementFinds();
     QCOMPARE(f.hub->shdTqry->count(), 8000);
     QCOMPARE(f.controller->searchesAnsweredInMemory(), inMemory);
     QTRY_VERIFY_WITH_TIMEOUT(f.controller->hasSearchTexts(), 10000);
     QTest::keyClick(f.khedit, Qt::Key_Backspace);
     f.settle();
-    sameAsStatement();
+    f.showsWhatTheStatementFinds();
     QCOMPARE(f.hub->shdTqry->count(), 24000);
     QCOMPARE(f.controller->searchesAnsweredInMemory(), inMemory + 1);
 }
