@@ -360,27 +360,6 @@ class Connection {
     QString name_;
 };
 
-bool serverHasTables(const data::ServerSettings& server) {
-    Connection probe(QStringLiteral("dbcopy-probe"));
-    probe.db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), probe.name());
-    probe.db.setHostName(server.host);
-    probe.db.setPort(server.port);
-    probe.db.setDatabaseName(server.database);
-    probe.db.setUserName(server.user);
-    probe.db.setPassword(server.password);
-    if (!probe.db.open())
-        throw CopyError(QStringLiteral("连接不上服务器 %1:%2 上的数据库 %3，复制没有进行。\n%4")
-                            .arg(server.host)
-                            .arg(server.port)
-                            .arg(server.database, probe.db.lastError().text()));
-    QSqlQuery q =
-        run(probe.db,
-            QStringLiteral(
-                "select count(*) from information_schema.tables where table_schema = current_schema()"));
-    q.next();
-    return q.value(0).toLongLong() > 0;
-}
-
 template <typename Open>
 void open(Connection& c, Open&& how) {
     try {
@@ -398,12 +377,8 @@ QList<TableCheck> copyFileToServer(const QString& file, const data::ServerSettin
         throw CopyError(QStringLiteral("找不到数据库文件 %1，复制没有进行。").arg(file));
     Connection source(QStringLiteral("dbcopy-source"));
     open(source, [&] { return data::openDatabase(file, source.name()); });
-    const bool hasTables = serverHasTables(server);
     Connection target(QStringLiteral("dbcopy-target"));
-    open(target, [&] {
-        return hasTables ? data::openServerDatabase(server, target.name())
-                         : data::createServerDatabase(server, target.name());
-    });
+    open(target, [&] { return data::openOrCreateServerDatabase(server, target.name()); });
     return copyDatabase(source.db, target.db, progress);
 }
 

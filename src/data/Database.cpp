@@ -467,6 +467,16 @@ QSqlDatabase createServerDatabase(const ServerSettings& settings, const QString&
     return db;
 }
 
+QSqlDatabase openOrCreateServerDatabase(const ServerSettings& settings, const QString& connectionName) {
+    bool empty = false;
+    {
+        QSqlDatabase probe = connectServer(settings, connectionName);
+        empty = serverTables(probe).isEmpty();
+        probe.close();
+    }
+    return empty ? createServerDatabase(settings, connectionName) : openServerDatabase(settings, connectionName);
+}
+
 QSqlDatabase openCopyOf(const QString& sourceConnection, const QString& connectionName) {
     try {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(sourceConnection, connectionName);

@@ -54,6 +54,9 @@ QSqlDatabase openServerDatabase(const ServerSettings& settings, const QString& c
 // Puts the current schema, with the program's server functions, into an EMPTY database on the server
 // (one with tables of its own is refused), for tests and the copy tool.
 QSqlDatabase createServerDatabase(const ServerSettings& settings, const QString& connectionName);
+// createServerDatabase for a database without tables, openServerDatabase for one with tables: the copy
+// tool's target.
+QSqlDatabase openOrCreateServerDatabase(const ServerSettings& settings, const QString& connectionName);
 
 // Another connection, named connectionName, to the database that the connection sourceConnection names
 // is connected to (a worker thread's; another workstation's in a benchmark), ready for the program's
