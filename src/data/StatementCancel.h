@@ -1,14 +1,16 @@
 #pragma once
 #include <QSqlDatabase>
 
+#include <atomic>
 #include <mutex>
 
 namespace data {
 
 // Lets another thread stop the statement that one thread runs on its server connection: libpq's cancel
 // request, which the server answers by ending the statement with "canceling statement due to user
-// request" (a DbError of code SQLITE_INTERRUPT). On a file's connection it does nothing: there SQLite's
-// progress handler, watching the same tickets, stops a statement within a few thousand steps.
+// request" (a DbError of code SQLITE_INTERRUPT). On a file's connection it sends nothing: there SQLite's
+// progress handler compares `running()` with the latest ticket and stops the statement within a few
+// thousand steps.
 //
 // The running thread brackets each statement that may be stopped with `began(ticket)` and `ended()`;
 // `cancelOlderThan(ticket)` from any thread stops the running statement if it was begun for an older
@@ -28,11 +30,12 @@ class StatementCancel {
     void ended();
     // Any thread.
     void cancelOlderThan(quint64 ticket);
+    quint64 running() const { return running_.load(); }  // the ticket of the statement under way, or 0
 
   private:
     void detach();
     std::mutex mutex_;
-    quint64 running_ = 0;           // the ticket of the statement under way, 0 between statements
+    std::atomic<quint64> running_{0};  // written under mutex_
     void* serverCancel_ = nullptr;  // libpq's PGcancel of a server connection
 };
 

@@ -1001,12 +1001,8 @@ class NoteSearcher::Worker : public QObject {
   private:
     // The search's statement; a later search stops it.
     NoteSearchResult runStatement(const QSqlDatabase& db, const data::Statement& st, quint64 ticket) {
-        running_ = ticket;
         cancel_.began(ticket);
-        const auto ended = qScopeGuard([this] {
-            cancel_.ended();
-            running_ = 0;
-        });
+        const auto ended = qScopeGuard([this] { cancel_.ended(); });
         return runNow(db, st);
     }
 
@@ -1064,13 +1060,13 @@ class NoteSearcher::Worker : public QObject {
 
     static int progress(void* self) {
         auto* w = static_cast<Worker*>(self);
-        return w->running_ != 0 && w->latest_->load() != w->running_;
+        const quint64 running = w->cancel_.running();
+        return running != 0 && w->latest_->load() != running;
     }
 
     QString source_;      // the interface thread's connection, which the worker's own copies
     QString connection_;  // the worker's own, once open
     std::shared_ptr<std::atomic<quint64>> latest_;
-    std::atomic<quint64> running_{0};
     data::StatementCancel cancel_;
     std::shared_ptr<std::atomic<bool>> textsReady_;
     std::shared_ptr<std::atomic<quint64>> inMemory_;
